@@ -285,3 +285,22 @@ TEST_F(HttpClientTest, EnvironmentProxyIsTriedOnlyWhenTheDirectRequestCannotBeSe
 
 } // namespace
 } // namespace vpc::update::test
+
+namespace vpc::update::test {
+namespace {
+
+TEST_F(HttpClientTest, SystemProxyFollowsTheProxySettings) {
+    EXPECT_EQ(SystemProxyFor("https://update.example/api/updates"), "");
+    {
+        ScopedEnv https("https_proxy", std::string("http://10.1.2.3:8080"));
+        EXPECT_EQ(SystemProxyFor("https://update.example/api/updates"), "http://10.1.2.3:8080");
+        // An http URL is not sent through the https proxy.
+        EXPECT_EQ(SystemProxyFor("http://update.example/api/updates"), "");
+    }
+    ScopedEnv http("http_proxy", std::string("http://proxy-user:se%20cret@10.4.5.6:3128"));
+    EXPECT_EQ(SystemProxyFor("http://update.example/api/updates"),
+              "http://proxy-user:se%20cret@10.4.5.6:3128");
+}
+
+} // namespace
+} // namespace vpc::update::test
