@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
 #include <array>
@@ -442,42 +443,76 @@ TEST_F(ControlsTest, KeyLightSurfaceLeavesOutWhatLiesAboveTheKeys) {
     EXPECT_TRUE(surface->isHidden());
 }
 
-// A glow is its shape's coverage times the LED's colour, premultiplied, at every pixel;
-// a glow still held keeps its colours while later ones are worked out.
-TEST_F(ControlsTest, KeyGlowIsTheShapesCoverageTimesTheColour) {
-    const auto expected = [](const QImage& mask, QRgb color, int x, int y) {
-        const int coverage = qAlpha(mask.pixel(x, y));
+// A lit key is its face with the glow (the shape's coverage times the LED's colour,
+// premultiplied) drawn over it by the toolkit, at every pixel; a lit face still held
+// keeps its colours while the next one is worked out.
+TEST_F(ControlsTest, ALitFaceIsTheGlowDrawnOverTheFace) {
+    const QSize size(40, 52);
+    QImage face(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            face.setPixel(x, y, qRgb(x * 6, 250 - y * 4, 30 + (x + y) * 2));
+        }
+    }
+    const auto glowOf = [size](const QImage& mask, QRgb color) {
         const QRgb premultiplied = qPremultiply(color);
-        const auto scaled = [coverage](int channel) { return qRound(channel * coverage / 255.0); };
-        return qRgba(scaled(qRed(premultiplied)), scaled(qGreen(premultiplied)),
-                     scaled(qBlue(premultiplied)), scaled(qAlpha(premultiplied)));
+        QImage glow(size, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const int coverage = qAlpha(mask.pixel(x, y));
+                const auto scaled = [coverage](int channel) {
+                    return qRound(channel * coverage / 255.0);
+                };
+                glow.setPixel(x, y,
+                              qRgba(scaled(qRed(premultiplied)), scaled(qGreen(premultiplied)),
+                                    scaled(qBlue(premultiplied)), scaled(qAlpha(premultiplied))));
+            }
+        }
+        return glow;
     };
-    const auto mismatches = [&expected](const QImage& mask, const QImage& tinted, QRgb color) {
+    const auto drawnOver = [&face](const QImage& glow) {
+        QImage screen = face.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&screen);
+        painter.drawImage(0, 0, glow);
+        return screen;
+    };
+    const auto mismatches = [size](const QImage& lit, const QImage& expected) {
         int wrong = 0;
-        for (int y = 0; y < mask.height(); ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(tinted.constScanLine(y));
-            for (int x = 0; x < mask.width(); ++x) {
-                wrong += row[x] != expected(mask, color, x, y) ? 1 : 0;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                wrong += lit.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
             }
         }
         return wrong;
     };
-    for (const QString& lightImage : {QString(), QStringLiteral("images/record.svg")}) {
-        const CKeyGlow::Shape shape = CKeyGlow::ShapeFor(lightImage, QSize(40, 52), 1.0);
-        EXPECT_EQ(shape.fromImage, !lightImage.isEmpty());
-        const QRgb first = qRgba(0xE0, 0x40, 0x10, 0xC8);
-        const QImage held = CKeyGlow::Tinted(shape, first);
-        ASSERT_EQ(held.size(), QSize(40, 52));
-        EXPECT_EQ(held.format(), QImage::Format_ARGB32_Premultiplied);
-        QImage last;
-        QRgb lastColor = 0;
-        for (int step = 1; step <= 60; ++step) { // more colours than are kept
-            lastColor = qRgba(step * 4, 0xFF - step * 3, 0x80 + step, 0xFF);
-            last = CKeyGlow::Tinted(shape, lastColor);
-        }
-        EXPECT_EQ(mismatches(shape.mask, held, first), 0) << qPrintable(lightImage);
-        EXPECT_EQ(mismatches(shape.mask, last, lastColor), 0) << qPrintable(lightImage);
+    struct Case {
+        QString lightImage;
+        QRgb first;
+        QRgb second;
+    };
+    const Case cases[] = {
+        {QString(), qRgba(0xE0, 0x40, 0x10, 0xFF), qRgba(0x20, 0xF0, 0x90, 0xFF)},
+        {QStringLiteral("images/record.svg"), qRgba(0xE0, 0x40, 0x10, 0xC8),
+         qRgba(0x30, 0x70, 0xF8, 0xC8)},
+    };
+    for (const Case& c : cases) {
+        const CKeyGlow::Shape shape = CKeyGlow::ShapeFor(c.lightImage, size, 1.0);
+        EXPECT_EQ(shape.fromImage, !c.lightImage.isEmpty());
+        const QImage underlay = CKeyGlow::Underlay(shape, face, qAlpha(c.first));
+        ASSERT_EQ(underlay.size(), size);
+        QImage lit;
+        CKeyGlow::Light(shape, underlay, c.first, lit);
+        const QImage held = lit;
+        CKeyGlow::Light(shape, underlay, c.second, lit);
+        ASSERT_EQ(lit.size(), size);
+        EXPECT_FALSE(lit.hasAlphaChannel());
+        EXPECT_EQ(mismatches(held, drawnOver(glowOf(shape.mask, c.first))), 0)
+            << qPrintable(c.lightImage);
+        EXPECT_EQ(mismatches(lit, drawnOver(glowOf(shape.mask, c.second))), 0)
+            << qPrintable(c.lightImage);
     }
+    EXPECT_TRUE(
+        CKeyGlow::Underlay(CKeyGlow::ShapeFor(QString(), QSize(40, 50), 1.0), face, 0xFF).isNull());
 }
 
 TEST_F(ControlsTest, HandButtonDeleteZoneRaisesHandDeleteInsteadOfClick) {

@@ -160,25 +160,27 @@ void CDeviceKeyButtonUI::RepaintLight() {
 void CDeviceKeyButtonUI::ForgetCachedLook() {
     m_face = QPixmap();
     m_faceLook = FaceLook{};
+    m_underlay = QImage();
+    m_underlayLook = UnderlayLook{};
     m_top = QPixmap();
     m_topLook = TopLook{};
 }
 
 // The preview repaints every key many times a second, so each layer is drawn once into
 // a picture and the frame only composes them: the face with what lies under the key,
-// the light in the LED's colour, then the marker and the selection frame.
+// lit in the LED's colour (the face as the light lets it show is kept, and each colour
+// is added to it), then the marker and the selection frame.
 void CDeviceKeyButtonUI::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     PaintLayers(painter);
 }
 
 void CDeviceKeyButtonUI::PaintLayers(QPainter& painter) {
-    painter.drawPixmap(0, 0, Face());
-    if (m_showLight) {
-        const QImage light = Light();
-        if (!light.isNull()) {
-            painter.drawImage(0, 0, light);
-        }
+    const QImage* litFace = m_showLight ? LitFace() : nullptr;
+    if (litFace != nullptr) {
+        painter.drawImage(0, 0, *litFace);
+    } else {
+        painter.drawPixmap(0, 0, Face());
     }
     if (!m_keySetHidden || m_selected) {
         painter.drawPixmap(0, 0, TopLayer());
@@ -251,17 +253,29 @@ void CDeviceKeyButtonUI::PaintBackdrop(QPainter& painter) const {
     }
 }
 
-QImage CDeviceKeyButtonUI::Light() {
+const QImage* CDeviceKeyButtonUI::LitFace() {
     QColor tint = ShownLedColor();
     if (tint.alpha() == 0) {
-        return QImage();
+        return nullptr;
     }
+    const QPixmap& face = Face();
     const CKeyGlow::Shape& shape = CKeyGlow::ShapeFor(m_lightImage, size(), devicePixelRatioF());
     if (shape.fromImage) {
         // The light image gives the glow's shape; the LED's colour washes it.
         tint.setAlpha(kLightColorAlpha);
     }
-    return CKeyGlow::Tinted(shape, tint.rgba());
+    // The face under the glow stays while the face, the shape and the colour's alpha
+    // do; a new colour is then only added to it.
+    const UnderlayLook look{face.cacheKey(), shape.mask.cacheKey(), tint.alpha()};
+    if (m_underlay.isNull() || look != m_underlayLook) {
+        m_underlay = CKeyGlow::Underlay(shape, face.toImage(), tint.alpha());
+        m_underlayLook = look;
+    }
+    if (m_underlay.isNull()) {
+        return nullptr;
+    }
+    CKeyGlow::Light(shape, m_underlay, tint.rgba(), m_litFace);
+    return &m_litFace;
 }
 
 const QPixmap& CDeviceKeyButtonUI::TopLayer() {

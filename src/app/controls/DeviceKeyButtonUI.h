@@ -100,6 +100,13 @@ private:
         QSize windowSize;
         bool operator==(const FaceLook&) const = default;
     };
+    // What the face under the light was worked out from.
+    struct UnderlayLook {
+        qint64 faceKey = 0;
+        qint64 shapeKey = 0;
+        int colorAlpha = 0;
+        bool operator==(const UnderlayLook&) const = default;
+    };
     // What the cached marker and selection frame were drawn from.
     struct TopLook {
         QSize size;
@@ -114,8 +121,9 @@ private:
     // drawn once and kept until the button's look or place changes.
     const QPixmap& Face();
     void PaintBackdrop(QPainter& painter) const;
-    // The light overlay in the LED's colour; null while the LED shows nothing.
-    QImage Light();
+    // The face with the light in the LED's colour over it; null while the LED shows
+    // nothing.
+    const QImage* LitFace();
     // The key-set marker and selection frame, drawn over the light.
     const QPixmap& TopLayer();
     void ForgetCachedLook();
@@ -129,6 +137,9 @@ private:
     QPointer<CKeyLightSurface> m_surface;
     QPixmap m_face;
     FaceLook m_faceLook;
+    QImage m_underlay;
+    UnderlayLook m_underlayLook;
+    QImage m_litFace;
     QPixmap m_top;
     TopLook m_topLook;
 

@@ -23,34 +23,65 @@ const CKeyGlow::Shape& CKeyGlow::ShapeFor(const QString& lightImage, QSize size,
     return shapes.back().shape;
 }
 
-QImage CKeyGlow::Tinted(const Shape& shape, QRgb color) {
-    const qint64 maskKey = shape.mask.cacheKey();
-    std::array<TintEntry, kTintsKept>& tints = Tints();
-    for (const TintEntry& entry : tints) {
-        if (entry.maskKey == maskKey && entry.color == color && !entry.image.isNull()) {
-            return entry.image;
+QImage CKeyGlow::Underlay(const Shape& shape, const QImage& face, int colorAlpha) {
+    const QImage& mask = shape.mask;
+    if (face.size() != mask.size()) {
+        return QImage();
+    }
+    const QImage opaqueFace = face.convertToFormat(QImage::Format_RGB32);
+    // The glow's alpha for each coverage, as its pixels have it.
+    const std::array<QRgb, 256> glow = GlowByCoverage(shape, qRgba(0, 0, 0, colorAlpha));
+    QImage underlay(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    underlay.setDevicePixelRatio(mask.devicePixelRatio());
+    for (int y = 0; y < mask.height(); ++y) {
+        const auto* coverage = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        const auto* facePixels = reinterpret_cast<const QRgb*>(opaqueFace.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(underlay.scanLine(y));
+        for (int x = 0; x < mask.width(); ++x) {
+            // Rounded as the toolkit blends a premultiplied picture over another.
+            const uint keep = 255 - qAlpha(glow[qAlpha(coverage[x])]);
+            const auto scale = [keep](uint channel) {
+                const uint product = channel * keep;
+                return (product + (product >> 8) + 0x80) >> 8;
+            };
+            const QRgb pixel = facePixels[x];
+            out[x] =
+                qRgba(scale(qRed(pixel)), scale(qGreen(pixel)), scale(qBlue(pixel)), scale(255));
         }
     }
-    std::size_t& next = NextTint();
-    TintEntry& slot = tints[next];
-    next = (next + 1) % tints.size();
-    // The slot's picture is written over when nobody holds it any more and it has the
-    // shape's size: a wave shows new colours in every frame.
-    const QImage& mask = shape.mask;
-    if (!slot.image.isDetached() || slot.image.size() != mask.size() ||
-        slot.image.devicePixelRatio() != mask.devicePixelRatio()) {
-        slot.image = QImage(mask.size(), QImage::Format_ARGB32_Premultiplied);
-        slot.image.setDevicePixelRatio(mask.devicePixelRatio());
+    return underlay;
+}
+
+void CKeyGlow::Light(const Shape& shape, const QImage& underlay, QRgb color, QImage& lit) {
+    if (!lit.isDetached() || lit.size() != underlay.size() ||
+        lit.format() != QImage::Format_RGB32) {
+        lit = QImage(underlay.size(), QImage::Format_RGB32);
     }
-    slot.maskKey = maskKey;
-    slot.color = color;
-    Tint(shape, color, slot.image);
-    return slot.image;
+    lit.setDevicePixelRatio(underlay.devicePixelRatio());
+    const std::array<QRgb, 256> glow = GlowByCoverage(shape, color);
+    // The glow over the underlay is their sum: no channel passes 255, so whole pixels
+    // are added. Most pixels share one coverage; the others are written after.
+    // Rows of 32-bit pixels follow each other without a gap.
+    const auto* under = reinterpret_cast<const QRgb*>(underlay.constBits());
+    auto* out = reinterpret_cast<QRgb*>(lit.bits());
+    const QRgb common = glow[shape.commonCoverage];
+    const qsizetype count = qsizetype(underlay.width()) * underlay.height();
+    for (qsizetype index = 0; index < count; ++index) {
+        out[index] = under[index] + common;
+    }
+    for (const Shape::Run& run : shape.runs) {
+        const QRgb value = glow[run.coverage];
+        for (std::uint32_t index = run.start; index < run.start + run.length; ++index) {
+            out[index] = under[index] + value;
+        }
+    }
+    for (const Shape::Spot& spot : shape.spots) {
+        out[spot.index] = under[spot.index] + glow[spot.coverage];
+    }
 }
 
 void CKeyGlow::Clear() {
     Shapes().clear();
-    Tints().fill(TintEntry{});
 }
 
 CKeyGlow::Shape CKeyGlow::DrawShape(const QString& lightImage, QSize size, qreal pixelRatio) {
@@ -74,18 +105,23 @@ CKeyGlow::Shape CKeyGlow::DrawShape(const QString& lightImage, QSize size, qreal
             shape.levels.push_back(static_cast<std::uint8_t>(value));
         }
     }
-    for (std::uint32_t index = 0; index < coverage.size(); ++index) {
+    std::uint32_t index = 0;
+    while (index < coverage.size()) {
         const std::uint8_t value = coverage[index];
-        if (value == shape.commonCoverage) {
-            continue;
+        std::uint32_t end = index + 1;
+        while (end < coverage.size() && coverage[end] == value) {
+            ++end;
         }
-        const bool extendsLast = !shape.runs.empty() && shape.runs.back().coverage == value &&
-                                 shape.runs.back().start + shape.runs.back().length == index;
-        if (extendsLast) {
-            ++shape.runs.back().length;
-        } else {
-            shape.runs.push_back({index, 1, value});
+        if (value != shape.commonCoverage) {
+            if (end - index >= kLongRun) {
+                shape.runs.push_back({index, end - index, value});
+            } else {
+                for (std::uint32_t spot = index; spot < end; ++spot) {
+                    shape.spots.push_back({spot, value});
+                }
+            }
         }
+        index = end;
     }
     return shape;
 }
@@ -116,9 +152,7 @@ CKeyGlow::Shape CKeyGlow::DrawMask(const QString& lightImage, QSize size, qreal 
     return shape;
 }
 
-void CKeyGlow::Tint(const Shape& shape, QRgb color, QImage& image) {
-    // The mask's coverage times the tint, as a brush of that colour painted through the
-    // shape. Done by hand: a painter would hand a tall key's rows to the GUI thread pool.
+std::array<QRgb, 256> CKeyGlow::GlowByCoverage(const Shape& shape, QRgb color) {
     const QRgb premultiplied = qPremultiply(color);
     const auto scale = [](uint channel, uint coverage) {
         const uint product = channel * coverage + 0x80;
@@ -132,26 +166,10 @@ void CKeyGlow::Tint(const Shape& shape, QRgb color, QImage& image) {
             qRgba(scale(qRed(premultiplied), alpha), scale(qGreen(premultiplied), alpha),
                   scale(qBlue(premultiplied), alpha), scale(qAlpha(premultiplied), alpha));
     }
-    // Most pixels share one coverage: the picture is filled with its colour, then the
-    // other runs are written. Rows of 32-bit pixels follow each other without a gap.
-    image.fill(byCoverage[shape.commonCoverage]);
-    auto* pixels = reinterpret_cast<QRgb*>(image.bits());
-    for (const Shape::Run& run : shape.runs) {
-        std::fill_n(pixels + run.start, run.length, byCoverage[run.coverage]);
-    }
+    return byCoverage;
 }
 
 std::vector<CKeyGlow::ShapeEntry>& CKeyGlow::Shapes() {
     static std::vector<ShapeEntry> shapes;
     return shapes;
-}
-
-std::array<CKeyGlow::TintEntry, CKeyGlow::kTintsKept>& CKeyGlow::Tints() {
-    static std::array<TintEntry, kTintsKept> tints;
-    return tints;
-}
-
-std::size_t& CKeyGlow::NextTint() {
-    static std::size_t next = 0;
-    return next;
 }
