@@ -27,9 +27,14 @@ QString ControlName(const QWidget* widget) {
     if (!widget) {
         return {};
     }
-    const QVariant name = widget->property("name");
-    if (name.isValid() && !name.toString().isEmpty()) {
-        return name.toString();
+    // Finders ask every widget of a tree for its name: the list of properties set at
+    // run time is looked at first, since asking for one by name searches every
+    // property of the widget's classes before it.
+    if (widget->dynamicPropertyNames().contains(QByteArrayLiteral("name"))) {
+        const QString name = widget->property("name").toString();
+        if (!name.isEmpty()) {
+            return name;
+        }
     }
     return widget->objectName();
 }
