@@ -4,7 +4,9 @@
 Starts the program (on the display, or offscreen without one; private data folders, its own session bus when run
 under dbus-run-session) and reports:
   - time from process start to the simulated keypad bound and the window shown,
-    over several starts (min / median / max);
+    over several starts (min / median / max): the first start in empty data folders
+    (the program writes its first profile then), and a later start in the folders
+    that start left behind, as the user starts it every day;
   - resident memory after a settling time;
   - CPU time over a window of seconds, from /proc/<pid>/task/*/schedstat, and the
     voluntary context switches (wake-ups) per second of each thread.
@@ -144,20 +146,23 @@ def main():
     args = [] if options.no_device else ["--simulate"]
 
     if not options.no_device:
-        times = []
+        first_starts = []
+        later_starts = []
         for _ in range(options.starts):
             with tempfile.TemporaryDirectory() as home:
-                begin = time.monotonic()
-                proc = start(options.program, args, home)
-                ok = wait_for_marker(proc, 20)
-                elapsed = (time.monotonic() - begin) * 1000
-                stop(proc)
-                if not ok:
-                    sys.exit("the keypad was not bound: is the program built with the simulator?")
-                times.append(elapsed)
-        print(f"start to keypad bound and window shown: min {min(times):.0f} ms, "
-              f"median {statistics.median(times):.0f} ms, max {max(times):.0f} ms "
-              f"({options.starts} starts; target 120 ms or less)")
+                for times in (first_starts, later_starts):
+                    begin = time.monotonic()
+                    proc = start(options.program, args, home)
+                    ok = wait_for_marker(proc, 20)
+                    elapsed = (time.monotonic() - begin) * 1000
+                    stop(proc)
+                    if not ok:
+                        sys.exit("the keypad was not bound: is the program built with the simulator?")
+                    times.append(elapsed)
+        for kind, times in (("first start", first_starts), ("later start", later_starts)):
+            print(f"start to keypad bound and window shown, {kind}: min {min(times):.0f} ms, "
+                  f"median {statistics.median(times):.0f} ms, max {max(times):.0f} ms "
+                  f"({options.starts} starts; target 120 ms or less)")
 
     with tempfile.TemporaryDirectory() as home:
         if options.mode is not None:
