@@ -500,10 +500,8 @@ TEST_F(ControlsTest, ALitFaceIsTheGlowDrawnOverTheFace) {
         EXPECT_EQ(shape.fromImage, !c.lightImage.isEmpty());
         const QImage underlay = CKeyGlow::Underlay(shape, face, qAlpha(c.first));
         ASSERT_EQ(underlay.size(), size);
-        QImage lit;
-        CKeyGlow::Light(shape, underlay, c.first, lit);
-        const QImage held = lit;
-        CKeyGlow::Light(shape, underlay, c.second, lit);
+        const QImage held = CKeyGlow::Lit(shape, underlay, c.first);
+        const QImage& lit = CKeyGlow::Lit(shape, underlay, c.second);
         ASSERT_EQ(lit.size(), size);
         EXPECT_FALSE(lit.hasAlphaChannel());
         EXPECT_EQ(mismatches(held, drawnOver(glowOf(shape.mask, c.first))), 0)

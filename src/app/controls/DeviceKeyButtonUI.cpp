@@ -274,8 +274,7 @@ const QImage* CDeviceKeyButtonUI::LitFace() {
     if (m_underlay.isNull()) {
         return nullptr;
     }
-    CKeyGlow::Light(shape, m_underlay, tint.rgba(), m_litFace);
-    return &m_litFace;
+    return &CKeyGlow::Lit(shape, m_underlay, tint.rgba());
 }
 
 const QPixmap& CDeviceKeyButtonUI::TopLayer() {

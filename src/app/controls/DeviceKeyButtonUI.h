@@ -121,8 +121,8 @@ private:
     // drawn once and kept until the button's look or place changes.
     const QPixmap& Face();
     void PaintBackdrop(QPainter& painter) const;
-    // The face with the light in the LED's colour over it; null while the LED shows
-    // nothing.
+    // The face with the light in the LED's colour over it, valid until the next key's;
+    // null while the LED shows nothing.
     const QImage* LitFace();
     // The key-set marker and selection frame, drawn over the light.
     const QPixmap& TopLayer();
@@ -139,7 +139,6 @@ private:
     FaceLook m_faceLook;
     QImage m_underlay;
     UnderlayLook m_underlayLook;
-    QImage m_litFace;
     QPixmap m_top;
     TopLook m_topLook;
 

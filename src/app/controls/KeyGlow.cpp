@@ -80,8 +80,15 @@ void CKeyGlow::Light(const Shape& shape, const QImage& underlay, QRgb color, QIm
     }
 }
 
+const QImage& CKeyGlow::Lit(const Shape& shape, const QImage& underlay, QRgb color) {
+    QImage& lit = LitScratch();
+    Light(shape, underlay, color, lit);
+    return lit;
+}
+
 void CKeyGlow::Clear() {
     Shapes().clear();
+    LitScratch() = QImage();
 }
 
 CKeyGlow::Shape CKeyGlow::DrawShape(const QString& lightImage, QSize size, qreal pixelRatio) {
@@ -172,4 +179,9 @@ std::array<QRgb, 256> CKeyGlow::GlowByCoverage(const Shape& shape, QRgb color) {
 std::vector<CKeyGlow::ShapeEntry>& CKeyGlow::Shapes() {
     static std::vector<ShapeEntry> shapes;
     return shapes;
+}
+
+QImage& CKeyGlow::LitScratch() {
+    static QImage lit;
+    return lit;
 }

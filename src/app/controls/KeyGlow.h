@@ -48,6 +48,9 @@ public:
     // underlay plus the shape's coverage times the colour, which is the glow drawn over
     // the face. Written into lit (an opaque picture, kept when it has the size).
     static void Light(const Shape& shape, const QImage& underlay, QRgb color, QImage& lit);
+    // The same into one picture kept for every key (painted at once, then the next key's):
+    // valid until the next call.
+    static const QImage& Lit(const Shape& shape, const QImage& underlay, QRgb color);
 
     // Drops every kept shape (after a skin change).
     static void Clear();
@@ -72,4 +75,5 @@ private:
     static std::array<QRgb, 256> GlowByCoverage(const Shape& shape, QRgb color);
 
     static std::vector<ShapeEntry>& Shapes();
+    static QImage& LitScratch();
 };
