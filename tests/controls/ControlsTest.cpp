@@ -5,6 +5,7 @@
 #include "KeyCaption.h"
 #include "KeyGlow.h"
 #include "KeyLightSurface.h"
+#include "RepaintBatch.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -378,6 +379,14 @@ TEST_F(ControlsTest, LightChangesRepaintTheKeysInOnePassWithTheKeysOwnLook) {
     for (CDeviceKeyButtonUI* key : keys) {
         EXPECT_EQ(paints.Count(key), 0) << qPrintable(ControlName(key));
     }
+    // A frame of the preview is painted as it ends, before the event loop runs again.
+    paints.Reset();
+    {
+        const CRepaintBatch frame;
+        light({0xA05070u, 0x70A050u, 0x5070A0u});
+        EXPECT_EQ(paints.Count(surface), 0);
+    }
+    EXPECT_EQ(paints.Count(surface), 1);
     const QImage together = OnScreen(panel);
 
     // The lights rest: the surface goes, and the keys paint themselves again.

@@ -8,6 +8,40 @@
 #include <algorithm>
 #include <array>
 
+namespace {
+
+// Adds one pixel value to a row of pixels: no channel passes 255, so whole pixels are
+// added. Most of a lit key's work; processors with AVX2 add twice the pixels at a time.
+void AddToPixelsPlain(QRgb* out, const QRgb* under, qsizetype count, QRgb value) {
+    for (qsizetype index = 0; index < count; ++index) {
+        out[index] = under[index] + value;
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) void AddToPixelsAvx2(QRgb* out, const QRgb* under, qsizetype count,
+                                                     QRgb value) {
+    for (qsizetype index = 0; index < count; ++index) {
+        out[index] = under[index] + value;
+    }
+}
+
+void AddToPixels(QRgb* out, const QRgb* under, qsizetype count, QRgb value) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        AddToPixelsAvx2(out, under, count, value);
+    } else {
+        AddToPixelsPlain(out, under, count, value);
+    }
+}
+#else
+void AddToPixels(QRgb* out, const QRgb* under, qsizetype count, QRgb value) {
+    AddToPixelsPlain(out, under, count, value);
+}
+#endif
+
+} // namespace
+
 const CKeyGlow::Shape& CKeyGlow::ShapeFor(const QString& lightImage, QSize size, qreal pixelRatio) {
     std::vector<ShapeEntry>& shapes = Shapes();
     for (const ShapeEntry& entry : shapes) {
@@ -59,21 +93,14 @@ void CKeyGlow::Light(const Shape& shape, const QImage& underlay, QRgb color, QIm
     }
     lit.setDevicePixelRatio(underlay.devicePixelRatio());
     const std::array<QRgb, 256> glow = GlowByCoverage(shape, color);
-    // The glow over the underlay is their sum: no channel passes 255, so whole pixels
-    // are added. Most pixels share one coverage; the others are written after.
-    // Rows of 32-bit pixels follow each other without a gap.
+    // The glow over the underlay is their sum. Most pixels share one coverage; the
+    // others are written after. Rows of 32-bit pixels follow each other without a gap.
     const auto* under = reinterpret_cast<const QRgb*>(underlay.constBits());
     auto* out = reinterpret_cast<QRgb*>(lit.bits());
-    const QRgb common = glow[shape.commonCoverage];
-    const qsizetype count = qsizetype(underlay.width()) * underlay.height();
-    for (qsizetype index = 0; index < count; ++index) {
-        out[index] = under[index] + common;
-    }
+    AddToPixels(out, under, qsizetype(underlay.width()) * underlay.height(),
+                glow[shape.commonCoverage]);
     for (const Shape::Run& run : shape.runs) {
-        const QRgb value = glow[run.coverage];
-        for (std::uint32_t index = run.start; index < run.start + run.length; ++index) {
-            out[index] = under[index] + value;
-        }
+        AddToPixels(out + run.start, under + run.start, run.length, glow[run.coverage]);
     }
     for (const Shape::Spot& spot : shape.spots) {
         out[spot.index] = under[spot.index] + glow[spot.coverage];
@@ -81,14 +108,14 @@ void CKeyGlow::Light(const Shape& shape, const QImage& underlay, QRgb color, QIm
 }
 
 const QImage& CKeyGlow::Lit(const Shape& shape, const QImage& underlay, QRgb color) {
-    QImage& lit = LitScratch();
+    QImage& lit = LitScratch(underlay.size());
     Light(shape, underlay, color, lit);
     return lit;
 }
 
 void CKeyGlow::Clear() {
     Shapes().clear();
-    LitScratch() = QImage();
+    LitScratches().clear();
 }
 
 CKeyGlow::Shape CKeyGlow::DrawShape(const QString& lightImage, QSize size, qreal pixelRatio) {
@@ -181,7 +208,20 @@ std::vector<CKeyGlow::ShapeEntry>& CKeyGlow::Shapes() {
     return shapes;
 }
 
-QImage& CKeyGlow::LitScratch() {
-    static QImage lit;
-    return lit;
+std::vector<QImage>& CKeyGlow::LitScratches() {
+    static std::vector<QImage> pictures;
+    return pictures;
+}
+
+QImage& CKeyGlow::LitScratch(QSize size) {
+    std::vector<QImage>& pictures = LitScratches();
+    for (QImage& picture : pictures) {
+        if (picture.size() == size) {
+            return picture;
+        }
+    }
+    if (pictures.size() >= kScratchesKept) {
+        pictures.erase(pictures.begin());
+    }
+    return pictures.emplace_back(); // Light gives it its size
 }

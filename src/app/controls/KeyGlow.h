@@ -48,8 +48,8 @@ public:
     // underlay plus the shape's coverage times the colour, which is the glow drawn over
     // the face. Written into lit (an opaque picture, kept when it has the size).
     static void Light(const Shape& shape, const QImage& underlay, QRgb color, QImage& lit);
-    // The same into one picture kept for every key (painted at once, then the next key's):
-    // valid until the next call.
+    // The same into a picture kept for every key of its size (painted at once, then the
+    // next key's): valid until the next call.
     static const QImage& Lit(const Shape& shape, const QImage& underlay, QRgb color);
 
     // Drops every kept shape (after a skin change).
@@ -66,6 +66,8 @@ private:
     static constexpr std::size_t kShapesKept = 16;
     // Runs shorter than this are written pixel by pixel.
     static constexpr std::uint32_t kLongRun = 8;
+    // A device's keys come in a few sizes.
+    static constexpr std::size_t kScratchesKept = 4;
 
     // The mask with its common coverage, runs and values, and the mask alone.
     static Shape DrawShape(const QString& lightImage, QSize size, qreal pixelRatio);
@@ -75,5 +77,6 @@ private:
     static std::array<QRgb, 256> GlowByCoverage(const Shape& shape, QRgb color);
 
     static std::vector<ShapeEntry>& Shapes();
-    static QImage& LitScratch();
+    static std::vector<QImage>& LitScratches();
+    static QImage& LitScratch(QSize size);
 };

@@ -1,6 +1,7 @@
 #include "KeyLightSurface.h"
 
 #include "DeviceKeyButtonUI.h"
+#include "RepaintBatch.h"
 
 #include <QChildEvent>
 #include <QPaintEvent>
@@ -41,7 +42,7 @@ bool CKeyLightSurface::TakeLightChange(const CDeviceKeyButtonUI* key) {
         }
         // one repaint of the whole surface covers every key that changes before it
         if (!m_repaintAsked) {
-            update();
+            CRepaintBatch::Repaint(this);
             m_repaintAsked = true;
         }
     }

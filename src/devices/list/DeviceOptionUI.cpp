@@ -4,6 +4,7 @@
 #include "MpDevicePowerUI.h"
 
 #include "ControlUI.h"
+#include "RepaintBatch.h"
 #include "SkinResources.h"
 #include "WindowImplBase.h"
 
@@ -278,6 +279,8 @@ std::uint64_t CDeviceOptionUI::LedColoursFingerprint() const {
 }
 
 void CDeviceOptionUI::OnLightFrameTimer() {
+    // the frame's new colours are painted before the timer's event ends
+    const CRepaintBatch frame;
     m_device->SendLightFrame();
     // Key buttons that show LEDs were given their colours by SendLightFrame and repaint
     // themselves when one changed; only a preview without them is invalidated as a whole.
@@ -286,7 +289,7 @@ void CDeviceOptionUI::OnLightFrameTimer() {
         const std::uint64_t fingerprint = LedColoursFingerprint();
         if (!m_previewPainted || fingerprint != m_previewFingerprint)
             if (QWidget* preview = m_preview ? m_preview.data() : m_device->PreviewControl()) {
-                preview->update();
+                CRepaintBatch::Repaint(preview);
                 m_previewPainted = true;
                 m_previewFingerprint = fingerprint;
             }
