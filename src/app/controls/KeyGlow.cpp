@@ -11,34 +11,32 @@
 namespace {
 
 // Adds one pixel value to a row of pixels: no channel passes 255, so whole pixels are
-// added. Most of a lit key's work; processors with AVX2 add twice the pixels at a time.
-void AddToPixelsPlain(QRgb* out, const QRgb* under, qsizetype count, QRgb value) {
+// added. Most of a lit key's work.
+[[gnu::always_inline]] inline void AddPixels(QRgb* out, const QRgb* under, qsizetype count,
+                                             QRgb value) {
     for (qsizetype index = 0; index < count; ++index) {
         out[index] = under[index] + value;
     }
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-__attribute__((target("avx2"))) void AddToPixelsAvx2(QRgb* out, const QRgb* under, qsizetype count,
-                                                     QRgb value) {
-    for (qsizetype index = 0; index < count; ++index) {
-        out[index] = under[index] + value;
-    }
-}
-
-void AddToPixels(QRgb* out, const QRgb* under, qsizetype count, QRgb value) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
-        AddToPixelsAvx2(out, under, count, value);
-    } else {
-        AddToPixelsPlain(out, under, count, value);
-    }
-}
-#else
-void AddToPixels(QRgb* out, const QRgb* under, qsizetype count, QRgb value) {
-    AddToPixelsPlain(out, under, count, value);
+// The same loop built for processors with AVX2, which add twice the pixels at a time.
+__attribute__((target("avx2"))) void AddPixelsAvx2(QRgb* out, const QRgb* under, qsizetype count,
+                                                   QRgb value) {
+    AddPixels(out, under, count, value);
 }
 #endif
+
+void AddToPixels(QRgb* out, const QRgb* under, qsizetype count, QRgb value) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        AddPixelsAvx2(out, under, count, value);
+        return;
+    }
+#endif
+    AddPixels(out, under, count, value);
+}
 
 } // namespace
 
