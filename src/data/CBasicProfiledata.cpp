@@ -1,5 +1,7 @@
 #include "CBasicProfiledata.h"
 
+#include "MacroStore.h"
+
 #include "DataLog.h"
 #include "JsonAccess.h"
 
@@ -305,6 +307,13 @@ std::vector<KeyEntry> CBasicProfiledata::GetSecondKeyList() {
 void CBasicProfiledata::SetSecondKeyList(const std::vector<KeyEntry>& list) {
     m_secondKeyList = list;
     WriteKeyList(m_secondDocument, list);
+}
+
+bool CBasicProfiledata::RemapMacroKeys(int removedIndex) {
+    if (!RemapMacroKeysOfRecord(m_document, removedIndex))
+        return false;
+    m_keyList = ReadKeyList(m_document);
+    return true;
 }
 
 bool CBasicProfiledata::Save() {

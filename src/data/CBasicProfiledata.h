@@ -81,6 +81,9 @@ public:
     void SetKeyList(const std::vector<KeyEntry>& list);
     std::vector<KeyEntry> GetSecondKeyList();
     void SetSecondKeyList(const std::vector<KeyEntry>& list);
+    // A macro was removed: the key lists of the profile in memory follow it, as its file's
+    // did (keys on it get their default back, keys on later macros move down by one).
+    bool RemapMacroKeys(int removedIndex);
 
     // Writes the profile document into element [record index] of "Device" of the profile
     // file; the rest of the file is kept. False when it could not be written.

@@ -65,6 +65,14 @@ bool RemapKeyListMember(Json::Value& record, const char* member, int removedInde
 
 } // namespace
 
+bool RemapMacroKeysOfRecord(Json::Value& record, int removedIndex) {
+    if (!record.isObject())
+        return false;
+    const bool first = RemapKeyListMember(record, "KeyList", removedIndex);
+    const bool second = RemapKeyListMember(record, "SecondKeyList", removedIndex);
+    return first || second;
+}
+
 bool RemapMacroKeys(std::vector<KeyEntry>& keys, int removedIndex) {
     bool changed = false;
     for (KeyEntry& entry : keys) {
@@ -82,22 +90,25 @@ bool RemapMacroKeys(std::vector<KeyEntry>& keys, int removedIndex) {
     return changed;
 }
 
-std::optional<std::vector<Json::Value>> ReadMacroEvents(const Json::Value& document) {
+std::optional<MacroEvents> ReadMacroEvents(const Json::Value& document) {
     if (!document.isObject())
         return std::nullopt;
     const Json::Value& events = document[kEventsMember];
     if (!events.isArray() || events.size() > kMaxMacroActions)
         return std::nullopt;
-    std::vector<Json::Value> result;
-    result.reserve(events.size());
+    MacroEvents result;
+    result.events.reserve(events.size());
+    int position = 0;
     for (const Json::Value& event : events) {
-        if (!event.isObject() || !event["Action"].isString() || !IsIntegral(event["Button"]) ||
-            !IsIntegral(event["Type"]))
-            return std::nullopt;
-        const Json::Value& delay = event["Delay"];
-        if (!delay.isNull() && !delay.isString() && !IsIntegral(delay))
-            return std::nullopt;
-        result.push_back(event);
+        ++position;
+        const bool wellFormed =
+            event.isObject() && event["Action"].isString() && IsIntegral(event["Button"]) &&
+            IsIntegral(event["Type"]) &&
+            (event["Delay"].isNull() || event["Delay"].isString() || IsIntegral(event["Delay"]));
+        if (wellFormed)
+            result.events.push_back(event);
+        else
+            result.skipped.push_back(position);
     }
     return result;
 }
@@ -190,12 +201,8 @@ bool CMacroStore::Remove(int index, int expectedCount) {
         if (!profile.isObject() || !profile["Device"].isArray())
             continue;
         bool changed = false;
-        for (Json::Value& record : profile["Device"]) {
-            if (!record.isObject())
-                continue;
-            changed = RemapKeyListMember(record, "KeyList", index) || changed;
-            changed = RemapKeyListMember(record, "SecondKeyList", index) || changed;
-        }
+        for (Json::Value& record : profile["Device"])
+            changed = RemapMacroKeysOfRecord(record, index) || changed;
         if (changed && !stage(file, profile))
             return false;
     }
@@ -252,11 +259,11 @@ std::filesystem::path CMacroStore::MacroFile(int index) const {
     return m_folder / (guid + ".mac");
 }
 
-std::vector<Json::Value> CMacroStore::Events(int index) const {
+MacroEvents CMacroStore::Events(int index) const {
     const std::filesystem::path file = MacroFile(index);
     if (file.empty())
         return {};
-    return ReadMacroEvents(ReadJsonFile(file)).value_or(std::vector<Json::Value>{});
+    return ReadMacroEvents(ReadJsonFile(file)).value_or(MacroEvents{});
 }
 
 bool CMacroStore::SaveEvents(int index, const std::vector<Json::Value>& events) {
@@ -276,14 +283,14 @@ bool CMacroStore::SaveEvents(int index, const std::vector<Json::Value>& events) 
     return WriteJsonFile(file, document);
 }
 
-std::string CMacroStore::Import(const std::filesystem::path& source) {
+std::string CMacroStore::Import(const std::filesystem::path& source, std::vector<int>* skipped) {
     if (source.empty())
         return {};
     const JsonReadResult read = ReadJsonFileEx(source);
     if (!read.ok())
         return {};
-    const std::optional<std::vector<Json::Value>> events = ReadMacroEvents(read.value);
-    if (!events) {
+    const std::optional<MacroEvents> events = ReadMacroEvents(read.value);
+    if (!events || (events->events.empty() && !events->skipped.empty())) {
         qCWarning(lcVpcData) << "not a macro file, nothing imported:" << source.c_str();
         return {};
     }
@@ -291,7 +298,9 @@ std::string CMacroStore::Import(const std::filesystem::path& source) {
     if (name.empty())
         return {};
     const int index = static_cast<int>(List().size()) - 1;
-    SaveEvents(index, *events);
+    SaveEvents(index, events->events);
+    if (skipped)
+        *skipped = events->skipped;
     return name;
 }
 

@@ -27,10 +27,17 @@ struct MacroInfo {
 // Keys on macro k get their default back; keys on a later macro follow it down by one.
 // True when an entry changed.
 bool RemapMacroKeys(std::vector<KeyEntry>& keys, int removedIndex);
+// The same for the key lists ("KeyList", "SecondKeyList") of one profile record.
+bool RemapMacroKeysOfRecord(Json::Value& record, int removedIndex);
 
-// The actions of a macro file or an import, checked: "Events" of at most 4000 objects with
-// the members of an action. Nothing when the document is not such a macro.
-std::optional<std::vector<Json::Value>> ReadMacroEvents(const Json::Value& document);
+// The actions of a macro file or an import, checked one by one: the well-formed ones in order,
+// and the positions (from 1) of those left out because a member was missing or of the wrong kind.
+struct MacroEvents {
+    std::vector<Json::Value> events;
+    std::vector<int> skipped;
+};
+// Nothing when the document is no macro at all (no "Events" list, or more than 4000 actions).
+std::optional<MacroEvents> ReadMacroEvents(const Json::Value& document);
 
 class CMacroStore {
 public:
@@ -54,13 +61,15 @@ public:
 
     // The file of a macro; empty for a Guid that is no time stamp.
     std::filesystem::path MacroFile(int index) const;
-    // The macro's actions; empty for a missing or damaged file.
-    std::vector<Json::Value> Events(int index) const;
+    // The macro's actions; empty for a missing or damaged file. Malformed actions are left
+    // out, and their positions listed.
+    MacroEvents Events(int index) const;
     // Writes the actions (delays as decimal text), the name and the Guid.
     bool SaveEvents(int index, const std::vector<Json::Value>& events);
     // A macro file becomes a new macro named after a free "macro_n"; empty when it is not a
-    // macro or there is no room, and then nothing changes.
-    std::string Import(const std::filesystem::path& source);
+    // macro or there is no room, and then nothing changes. `skipped` gets the positions of the
+    // malformed actions that were left out.
+    std::string Import(const std::filesystem::path& source, std::vector<int>* skipped = nullptr);
     bool Export(int index, const std::filesystem::path& destination) const;
 
 private:

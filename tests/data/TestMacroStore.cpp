@@ -154,7 +154,7 @@ TEST_F(MacroStoreTest, RemovingAMacroMovesTheKeysOfEveryProfile) {
         33);
     EXPECT_EQ(Names(store), (std::vector<std::string>{"macro_1", "macro_3"}));
     EXPECT_FALSE(std::filesystem::exists(removedFile));
-    EXPECT_EQ(EncodeMacroAction(store.Events(1).at(0))[3], 6) << "macro_3 kept its file";
+    EXPECT_EQ(EncodeMacroAction(store.Events(1).events.at(0))[3], 6) << "macro_3 kept its file";
     EXPECT_FALSE(store.Recover()) << "nothing left to finish";
 }
 
@@ -205,10 +205,10 @@ TEST_F(MacroStoreTest, HostileFilesAreRefusedAndNeverBecomePaths) {
     std::filesystem::create_directory(Folder() / "2024_04_04_00_00_00_000.mac");
     CMacroStore store(Folder());
     EXPECT_TRUE(store.MacroFile(0).empty());
-    EXPECT_TRUE(store.Events(0).empty());
+    EXPECT_TRUE(store.Events(0).events.empty());
     EXPECT_FALSE(store.SaveEvents(0, {Action("down", 4, 10, "1")}));
     EXPECT_FALSE(std::filesystem::exists(outside));
-    EXPECT_TRUE(store.Events(1).empty()) << "a folder where the file should be";
+    EXPECT_TRUE(store.Events(1).events.empty()) << "a folder where the file should be";
     ASSERT_TRUE(store.Remove(0, 2));
     EXPECT_EQ(Names(store), (std::vector<std::string>{"dir"}));
 
@@ -241,7 +241,7 @@ TEST_F(MacroStoreTest, HostileFilesAreRefusedAndNeverBecomePaths) {
     huge["Events"].resize(4000);
     ASSERT_TRUE(WriteJsonFile(Folder() / "in.json", huge));
     EXPECT_EQ(store.Import(Folder() / "in.json"), "macro_1");
-    const std::vector<Json::Value> events = store.Events(1);
+    const std::vector<Json::Value> events = store.Events(1).events;
     ASSERT_EQ(events.size(), 4000u);
     EXPECT_EQ(events[3999]["Delay"], "1");
     EXPECT_TRUE(store.Export(1, Folder() / "out.mac"));

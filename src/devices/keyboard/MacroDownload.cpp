@@ -11,11 +11,10 @@ namespace vpc::devices::keyboard {
 
 using hid::CCommandChannel;
 
-MacroDownloadResult DownloadMacroImage(CCommandChannel& channel,
+MacroDownloadResult DownloadMacroImage(hid::CCommandChannel& channel,
                                        const std::filesystem::path& userFolder,
-                                       const std::vector<int>& macroIndexes) {
+                                       const std::vector<int>& macroIndexes, bool limitLength) {
     constexpr int kMacroImageUnit = 128; // bytes per unit of information byte 6
-    constexpr int kLongestMacroHalf = 128;
     // a failure is never 0: 0 means the macros are on the device
     const auto failed = [](int result) {
         return result < 0 ? result : CCommandChannel::kNotWritten;
@@ -36,13 +35,13 @@ MacroDownloadResult DownloadMacroImage(CCommandChannel& channel,
     for (const int index : macroIndexes) {
         data::EncodedMacro encoded;
         if (index >= 0 && index < static_cast<int>(macros.size()))
-            for (const Json::Value& action : store.Events(index))
+            for (const Json::Value& action : store.Events(index).events)
                 encoded.push_back(data::EncodeMacroAction(action));
         out.halfCounts.push_back(static_cast<int>(encoded.size() / 2));
         image.push_back(std::move(encoded));
     }
-    if (std::any_of(out.halfCounts.begin(), out.halfCounts.end(),
-                    [](int half) { return half >= kLongestMacroHalf; }))
+    if (limitLength && std::any_of(out.halfCounts.begin(), out.halfCounts.end(),
+                                   [](int half) { return half >= kLongestMacroHalf; }))
         return out; // the device cannot play it: nothing is written, the caller says so
     const std::size_t length = data::MacroImageLength(image);
     const std::size_t capacity = std::size_t{out.info[6]} * kMacroImageUnit;

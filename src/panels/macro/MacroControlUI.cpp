@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -43,6 +44,19 @@ CMacroControlUI::RecordingRequester& Requester() {
     static CMacroControlUI::RecordingRequester requester;
     return requester;
 }
+
+CMacroControlUI::MessageShower& Shower() {
+    static CMacroControlUI::MessageShower shower;
+    return shower;
+}
+
+QString Translated(const char* id) {
+    return CSkinResources::Instance().Translate(QString::fromLatin1(id));
+}
+
+constexpr const char* kEditingParts[] = {"macro_action_layout", "mouse_move_layout",
+                                         "macro_btn_export", "macro_btn_name_sub",
+                                         "macro_btn_name_edit"};
 
 // The items of the rows' menu, with their text ids; an empty item is a separator.
 struct MenuItem {
@@ -91,7 +105,11 @@ CMacroControlUI::CMacroControlUI(QWidget* parent) : CSkinPanelUI(kLayout, "Macro
     m_model = new macro::CMacroActionModel( // owned by this panel
         m_recorder, [](const QString& id) { return CSkinResources::Instance().Translate(id); },
         this);
-    connect(m_model, &macro::CMacroActionModel::delayEdited, this, &CMacroControlUI::delayEdited);
+    // an edited delay is kept as soon as the edit is left (its focus moves elsewhere)
+    connect(m_model, &macro::CMacroActionModel::delayEdited, this, [this] {
+        SaveSelectedMacro();
+        emit delayEdited();
+    });
 }
 
 CMacroControlUI::~CMacroControlUI() {
@@ -134,9 +152,7 @@ void CMacroControlUI::OnContentBuilt() {
                              m_recorder.Select(current.isValid() ? current.row() : -1);
                          });
     }
-    for (const char* name : {"macro_action_layout", "mouse_move_layout", "macro_btn_export",
-                             "macro_btn_name_sub", "macro_btn_name_edit"})
-        Part(QString::fromLatin1(name)).SetEnabled(false);
+    SetEditingEnabled(false);
     SetRecordingLayout(true);
     if (!m_folder.empty())
         LoadMacroList();
@@ -208,18 +224,50 @@ void CMacroControlUI::OpenSelectedMacro() {
     }
     if (m_names->item(index)->data(Qt::UserRole).toString().isEmpty())
         return;
-    for (const char* name : {"macro_action_layout", "mouse_move_layout", "macro_btn_export",
-                             "macro_btn_name_sub", "macro_btn_name_edit"})
-        Part(QString::fromLatin1(name)).SetEnabled(true);
-    m_recorder.Load(Store().Events(index));
+    SetEditingEnabled(true);
+    const data::MacroEvents read = Store().Events(index);
+    m_recorder.Load(read.events);
     ShowRows();
+    TellSkipped(read.skipped);
 }
 
 bool CMacroControlUI::SaveSelectedMacro() {
     const int index = GetSelectedMacro();
     if (index < 0 || m_folder.empty())
         return false;
-    return Store().SaveEvents(index, m_recorder.Events());
+    const std::size_t rows = m_recorder.Rows().size();
+    if (rows > data::kMaxMacroActions) {
+        Tell(Translated("macro_message_too_many_rows")
+                 .arg(rows)
+                 .arg(data::kMaxMacroActions)
+                 .arg(rows - data::kMaxMacroActions));
+        return false;
+    }
+    if (!Store().SaveEvents(index, m_recorder.Events())) {
+        Tell(Translated("macro_message_save_failed"));
+        return false;
+    }
+    m_recorder.MarkSaved();
+    return true;
+}
+
+void CMacroControlUI::SetEditingEnabled(bool enabled) {
+    for (const char* name : kEditingParts)
+        Part(QString::fromLatin1(name)).SetEnabled(enabled);
+}
+
+void CMacroControlUI::TellSkipped(const std::vector<int>& positions) {
+    if (positions.empty())
+        return;
+    QStringList numbers;
+    for (const int position : positions)
+        numbers << QString::number(position);
+    Tell(Translated("macro_message_skipped").arg(positions.size()).arg(numbers.join(", ")));
+}
+
+void CMacroControlUI::Tell(const QString& text) const {
+    if (Shower())
+        Shower()(text);
 }
 
 QString CMacroControlUI::AddMacro() {
@@ -253,22 +301,40 @@ bool CMacroControlUI::RemoveSelectedMacro() {
     if (!Store().Remove(index, count))
         return false;
     LoadMacroList();
-    if (m_names && m_names->count() == 0) {
-        for (const char* name : {"macro_btn_export", "macro_btn_name_sub", "macro_btn_name_edit"})
-            Part(QString::fromLatin1(name)).SetEnabled(false);
-    }
-    SelectMacro(-1);
+    const int left = m_names ? m_names->count() : 0;
     m_recorder.DeleteAllActions();
-    ShowRows();
+    if (left == 0) {
+        SelectMacro(-1);
+        SetEditingEnabled(false);
+        ShowRows();
+        return true;
+    }
+    // the macro that took the removed one's place, or the new last one (opened here once, not
+    // again by the list's own selection event)
+    {
+        const QSignalBlocker quiet(m_names.data());
+        SelectMacro(std::min(index, left - 1));
+    }
+    OpenSelectedMacro();
     return true;
 }
 
 QString CMacroControlUI::ImportMacro(const std::filesystem::path& source) {
     if (m_folder.empty())
         return {};
-    const std::string name = Store().Import(source);
-    if (!name.empty())
-        LoadMacroList();
+    std::vector<int> skipped;
+    const std::string name = Store().Import(source, &skipped);
+    if (name.empty()) {
+        Tell(Translated("macro_message_not_imported"));
+        return {};
+    }
+    LoadMacroList();
+    {
+        const QSignalBlocker quiet(m_names.data());
+        SelectMacro(m_names ? m_names->count() - 1 : -1);
+    }
+    OpenSelectedMacro();
+    TellSkipped(skipped);
     return QString::fromStdString(name);
 }
 
@@ -415,6 +481,10 @@ void CMacroControlUI::ScrollToSelection() {
 
 void CMacroControlUI::SetRecordingRequester(RecordingRequester requester) {
     Requester() = std::move(requester);
+}
+
+void CMacroControlUI::SetMessageShower(MessageShower shower) {
+    Shower() = std::move(shower);
 }
 
 void CMacroControlUI::ShowRowMenu(const QPoint& position) {

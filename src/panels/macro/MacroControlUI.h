@@ -43,13 +43,17 @@ public:
     void SelectMacro(int index);
     QStringList MacroNames() const;
     void OpenSelectedMacro();
+    // Writes the rows to the open macro's file; a macro of more than 4000 rows, or a file that
+    // cannot be written, is not saved, the user is told and the rows stay on screen.
     bool SaveSelectedMacro();
     // The new macro's name, empty when none was added.
     QString AddMacro();
     // The new name, empty when refused; index -1 when no macro is selected.
     QString RenameMacro(int& index);
-    // Removes the selected macro; false when it could not be removed.
+    // Removes the selected macro and opens the one after it (or the new last one); with no
+    // macro left the editing areas are locked. False when it could not be removed.
     bool RemoveSelectedMacro();
+    // The imported macro's name, selected and opened; empty when nothing was imported.
     QString ImportMacro(const std::filesystem::path& source);
     bool ExportMacro(const std::filesystem::path& destination) const;
 
@@ -81,9 +85,12 @@ public:
     using RecordingRequester =
         std::function<void(CMacroControlUI& panel, int hookMode, macro::TimeMode mode)>;
     static void SetRecordingRequester(RecordingRequester requester);
+    // Where the panel tells the user what it could not do (words of the current language).
+    using MessageShower = std::function<void(const QString& text)>;
+    static void SetMessageShower(MessageShower shower);
 
 signals:
-    // A row's delay was edited: the main window saves the macro.
+    // A row's delay was edited (and has been saved).
     void delayEdited();
 
 protected:
@@ -92,6 +99,9 @@ protected:
 
 private:
     void ShowRows();
+    void SetEditingEnabled(bool enabled);
+    void TellSkipped(const std::vector<int>& positions);
+    void Tell(const QString& text) const;
     void ShowRowMenu(const QPoint& position);
     void ScrollToSelection();
     std::uint64_t Now() const;

@@ -83,6 +83,11 @@ void CMacroRecorder::SetDelayText(int row, const std::string& text) {
         std::to_string(std::clamp<long long>(value, 0, kMaxDelay));
 }
 
+void CMacroRecorder::MarkSaved() {
+    for (MacroRow& row : m_rows)
+        row.action["Delay"] = row.delayText.empty() ? std::string("0") : row.delayText;
+}
+
 void CMacroRecorder::BeginRecording(TimeMode mode, std::uint64_t nowMs,
                                     const std::string& fixedDelayText) {
     m_mode = mode;

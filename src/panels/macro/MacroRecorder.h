@@ -64,6 +64,9 @@ public:
     const std::vector<MacroRow>& Rows() const { return m_rows; }
     // An edited delay: digits only, held to 0-65535.
     void SetDelayText(int row, const std::string& text);
+    // The rows were saved: each row's action keeps the delay its edit showed, so a row that
+    // moves later comes back with the saved delay.
+    void MarkSaved();
     int Selected() const { return m_selected; }
     void Select(int row) { m_selected = row >= 0 && row < RowCount() ? row : -1; }
     int RowCount() const { return static_cast<int>(m_rows.size()); }

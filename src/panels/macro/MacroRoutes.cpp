@@ -4,6 +4,7 @@
 
 #include "CorvaneKeyboardDevice.h"
 #include "CorvaneMouseDevice.h"
+#include "MacroStore.h"
 
 #include <memory>
 
@@ -30,13 +31,31 @@ bool UsesMacro(const std::vector<data::KeyEntry>& keys, int macro) {
     return false;
 }
 
-// After a macro was removed: the device takes its profile again (every profile's keys
-// followed on disk), shows its captions and, when its keys changed, writes macros and keys.
+// The open profile of a keyboard or mouse follows a removed macro in memory, as the profile
+// files did on disk: key assignments made and not yet saved stay. True when its keys changed.
+template <class Device> bool FollowRemovedMacro(Device& device, int macro) {
+    device.ProfileData().RemapMacroKeys(macro);
+    std::vector<data::KeyEntry> keys = device.GetKeyList();
+    if (!data::RemapMacroKeys(keys, macro))
+        return false;
+    device.SetKeyList(keys);
+    return true;
+}
+
+bool FollowRemovedMacro(QWidget* device, int macro) {
+    if (auto* keyboard = qobject_cast<devices::CCorvaneKeyboardDevice*>(device))
+        return FollowRemovedMacro(*keyboard, macro);
+    if (auto* mouse = qobject_cast<devices::CCorvaneMouseDevice*>(device))
+        return FollowRemovedMacro(*mouse, macro);
+    return false;
+}
+
+// After a macro was removed: the device shows its macros and captions again and, when its
+// keys changed, writes macros and keys.
 void AfterMacroRemoved(QWidget* deviceWidget, bool keysChanged) {
     auto* device = qobject_cast<devices::CCorvaneUSBDevice*>(deviceWidget);
     if (!device)
         return;
-    device->LoadProfile();
     device->LoadDefaultData();
     device->RefreshPanel();
     if (keysChanged && device->Channel().IsEnabled() &&
@@ -56,7 +75,7 @@ void RemoveSelectedMacro(CMacroControlUI& panel, QWidget* device, const Services
         return; // nothing has changed yet
     if (!panel.RemoveSelectedMacro())
         return;
-    AfterMacroRemoved(device, UsesMacro(before, macro) || KeysOf(device) != before);
+    AfterMacroRemoved(device, FollowRemovedMacro(device, macro));
 }
 
 } // namespace
