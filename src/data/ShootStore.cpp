@@ -47,6 +47,24 @@ Json::Value Action(bool down, int button, int type, int delay) {
     return action;
 }
 
+// Element k (0-5) of a bullet as SaveBullet writes it.
+Json::Value BulletElement(int k, const Bullet& value) {
+    switch (k) {
+    case 0:
+        return Action(true, 0x01, 1, kClickDelay);
+    case 1:
+        return Action(false, 0x01, 1, 0);
+    case 2:
+        return Action(value.left, value.x, 4, kPullDelay);
+    case 3:
+        return Action(value.up, value.y, 5, value.delay);
+    case 4:
+        return Action(value.left, 0, 4, 0);
+    default:
+        return Action(value.up, 0, 5, 0);
+    }
+}
+
 } // namespace
 
 CShootStore::CShootStore(std::filesystem::path userFolder, std::filesystem::path defaultFolder)
@@ -118,12 +136,8 @@ bool CShootStore::SaveBullet(int gun, int bullet, const Bullet& value) {
         static_cast<Json::ArrayIndex>(std::clamp(bullet, 0, kBulletCount - 1) * kElementsPerBullet);
     while (events.size() < at + kElementsPerBullet)
         events.append(Json::Value(Json::objectValue));
-    events[at] = Action(true, 0x01, 1, kClickDelay);
-    events[at + 1] = Action(false, 0x01, 1, 0);
-    events[at + 2] = Action(value.left, value.x, 4, kPullDelay);
-    events[at + 3] = Action(value.up, value.y, 5, value.delay);
-    events[at + 4] = Action(value.left, 0, 4, 0);
-    events[at + 5] = Action(value.up, 0, 5, 0);
+    for (int k = 0; k < kElementsPerBullet; ++k)
+        events[at + static_cast<Json::ArrayIndex>(k)] = BulletElement(k, value);
     return data::WriteJsonFile(GunFile(gun), document);
 }
 
@@ -136,7 +150,18 @@ std::optional<std::string> CShootStore::ReplaceGun(int gun, const std::filesyste
     if (!parsed.ok() || !parsed.value.isObject() || !parsed.value["Events"].isArray() ||
         parsed.value["Events"].size() > static_cast<Json::ArrayIndex>(kElementsPerGun))
         return source.string() + " is not a recoil pattern file";
-    if (!data::WriteFileAtomic(GunFile(gun), text.text))
+    Json::Value document = parsed.value;
+    Json::Value& events = document["Events"];
+    if (events.size() == static_cast<Json::ArrayIndex>(kElementsPerGun)) {
+        if (!data::WriteFileAtomic(GunFile(gun), text.text))
+            return "cannot write " + GunFile(gun).string();
+        return std::nullopt;
+    }
+    // a shorter pattern is made whole: the bullets it lacks pull by nothing (an incomplete gun
+    // file would be replaced by the default one at the next start)
+    for (auto i = events.size(); i < static_cast<Json::ArrayIndex>(kElementsPerGun); ++i)
+        events.append(BulletElement(static_cast<int>(i % kElementsPerBullet), Bullet{}));
+    if (!data::WriteJsonFile(GunFile(gun), document))
         return "cannot write " + GunFile(gun).string();
     return std::nullopt;
 }

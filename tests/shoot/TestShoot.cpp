@@ -107,6 +107,44 @@ TEST_F(ShootStoreTest, HostileGunFilesReadLenientlyAndNeverReplaceTheGun) {
 
 class ShootPanelTest : public ShootStoreTest {};
 
+// A pattern of fewer than 30 bullets is what it is after the next start: its bullets as
+// imported, the rest pulling by nothing, and the gun complete enough for the mouse's image.
+TEST_F(ShootPanelTest, AShortImportedPatternIsKeptAcrossARestart) {
+    ASSERT_TRUE(CSkinResources::Instance().SetResourcePath(QString::fromUtf8(VPC_TEST_SKIN_DIR)));
+    // ten bullets, each pulled (3 + b) to the left when b is even, (20 + b) up when b is odd,
+    // delay 40 + b; the last bullet cut after its vertical pull (58 of 60 elements)
+    CShootStore source{folder.path().toStdString() + "/source", kDefaults};
+    std::filesystem::create_directories(Path("source"));
+    ASSERT_FALSE(source.ResetGun(0).has_value());
+    for (int b = 0; b < 10; ++b)
+        ASSERT_TRUE(source.SaveBullet(0, b, Bullet{3 + b, b % 2 == 0, 20 + b, b % 2 == 1, 40 + b}));
+    Json::Value pattern = data::ReadJsonFile(source.GunFile(0));
+    pattern["Events"].resize(58);
+    ASSERT_TRUE(data::WriteJsonFile(Path("short.shoot"), pattern));
+
+    {
+        panels::CShootControlUI panel;
+        panel.SetUp(folder.path(), QString::fromStdString(kDefaults.string()));
+        panel.SelectGun(1);
+        ASSERT_FALSE(store.ImportGun(1, Path("short.shoot")).has_value());
+    }
+    panels::CShootControlUI restarted; // the next start checks every gun file
+    restarted.SetUp(folder.path(), QString::fromStdString(kDefaults.string()));
+    EXPECT_TRUE(store.IsComplete(1));
+    for (int b = 0; b < 10; ++b)
+        EXPECT_EQ(store.LoadBullet(1, b), (Bullet{3 + b, b % 2 == 0, 20 + b, b % 2 == 1, 40 + b}))
+            << "bullet " << b;
+    EXPECT_EQ(store.LoadBullet(1, 10), Bullet{});
+    EXPECT_EQ(store.LoadBullet(1, 29), Bullet{});
+    const Json::Value events = data::ReadJsonFile(store.GunFile(1))["Events"];
+    ASSERT_EQ(events.size(), 180u);
+    EXPECT_EQ(events[58]["Action"].asString(), "up") << "the cut bullet's last pulls";
+    EXPECT_EQ(events[58]["Type"].asInt(), 4);
+    EXPECT_EQ(events[60]["Action"].asString(), "down") << "a padded bullet's click";
+    EXPECT_EQ(events[60]["Type"].asInt(), 1);
+    EXPECT_TRUE(store.BuildImage().error.empty());
+}
+
 TEST_F(ShootPanelTest, BulletsAreClampedAndTheChartFollowsEdits) {
     ASSERT_TRUE(CSkinResources::Instance().SetResourcePath(QString::fromUtf8(VPC_TEST_SKIN_DIR)));
     panels::CShootControlUI panel;
