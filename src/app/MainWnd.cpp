@@ -41,6 +41,7 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLayout>
+#include <QMetaObject>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
@@ -172,6 +173,7 @@ LRESULT CMainWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool
             PublishSyncDevices();    // a device seen for the first time has just got its object
         m_syncThread.CheckTargets(); // a synchronised device may have come back
         FollowDeviceModes();
+        FollowDeviceMessages();
         if (message == vpc::devices::kUmDeviceArrived) {
             qCInfo(lcApp, "Device arrived in slot %d", static_cast<int>(wParam));
         } else if (message == vpc::devices::kUmDeviceRemoved) {
@@ -579,7 +581,29 @@ void CMainWnd::RegisterRoutes() {
                                                                vpc::panels::macro::TimeMode mode) {
         vpc::panels::StartMacroRecording(panel, hookMode, mode, m_macroServices);
     });
+    vpc::panels::CMacroControlUI::SetMessageShower([this](const QString& text) {
+        ShowMessageBox(this, QString(), text, PaintManager().GetDPI(), false, 0);
+    });
     RegisterMusicRoutes();
+}
+
+void CMainWnd::FollowDeviceMessages() {
+    if (!m_deviceList)
+        return;
+    for (vpc::devices::CCorvaneUSBDevice* device : m_deviceList->DeviceObjects())
+        connect(device, &vpc::devices::CCorvaneUSBDevice::userMessage, this,
+                &CMainWnd::ShowDeviceMessage, Qt::UniqueConnection);
+}
+
+void CMainWnd::ShowDeviceMessage(const vpc::devices::UserMessage& message) {
+    // shown once the operation that said it has returned (a profile switch asked over D-Bus
+    // is answered first), one box after the other
+    QMetaObject::invokeMethod(
+        this,
+        [this, text = message.Text()] {
+            ShowMessageBox(this, QString(), text, PaintManager().GetDPI(), false, 0);
+        },
+        Qt::QueuedConnection);
 }
 
 void CMainWnd::ArmHooks(int hookMode, bool arm) {
@@ -916,6 +940,7 @@ void CMainWnd::StartDevices() {
     };
     m_deviceList = std::make_unique<vpc::devices::CDeviceList>(*this, std::move(hooks));
     m_deviceList->CreateInitialDevices();
+    FollowDeviceMessages();
     m_deviceList->StartDiscovery();
     // Game messages act on the current device when it is the keypad.
     m_gameLightingTarget = [this]() -> IGameLightingTarget* {

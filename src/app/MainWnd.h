@@ -28,6 +28,7 @@
 namespace vpc::devices {
 class CCorvaneUSBDevice;
 class CDeviceList;
+struct UserMessage;
 } // namespace vpc::devices
 namespace vpc::panels {
 class CMusicLighting;
@@ -193,6 +194,9 @@ private:
     // Music capture follows the devices' modes: each device's mode changes are followed, and
     // a device that came or went changes what is captured.
     void FollowDeviceModes();
+    // Every device's messages for the user are shown in the window's message box.
+    void FollowDeviceMessages();
+    void ShowDeviceMessage(const vpc::devices::UserMessage& message);
     void StartMusicLighting();
     // At program end the watchdog ends too; on a power event only the companion is stopped.
     void StopMusicLighting(bool programEnds = true);

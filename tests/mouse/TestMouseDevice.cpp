@@ -4,9 +4,13 @@
 #include "MouseFixture.h"
 
 #include "ControlUI.h"
+#include "MacroImage.h"
+#include "MacroStore.h"
 #include "SimulatedDevices.h"
 
 #include <QAbstractSlider>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStackedWidget>
 
 namespace vpc::test {
@@ -20,6 +24,10 @@ constexpr std::size_t kStageSize = 9;
 
 int StageDpiX(const std::array<std::uint8_t, 128>& record, int stage) {
     const std::size_t at = kStageBase + kStageSize * static_cast<std::size_t>(stage) + 2;
+    return record[at] | (record[at + 1] << 8);
+}
+int StageDpiY(const std::array<std::uint8_t, 128>& record, int stage) {
+    const std::size_t at = kStageBase + kStageSize * static_cast<std::size_t>(stage) + 4;
     return record[at] | (record[at + 1] << 8);
 }
 
@@ -48,6 +56,12 @@ TEST_F(MouseDeviceTest, ConnectingReadsTheButtonsAndTheDpiScaleButNotTheRecord) 
 
 TEST_F(MouseDeviceTest, MovingADpiSliderWritesTheStageIntoTheMousesRecordAndProfile) {
     Connect();
+    // stage 3 with a Y of its own: the slider sets X alone
+    std::vector<data::DpiStage> stages = device->GetStages();
+    ASSERT_GE(stages.size(), 4u);
+    stages[3].stageDpiX = 40;
+    stages[3].stageDpiY = 55;
+    device->SetStages(stages);
     auto* slider = qobject_cast<QAbstractSlider*>(Control("DPI_slider_3"));
     ASSERT_NE(slider, nullptr);
     CControlUI(slider).SetValue(87);
@@ -58,6 +72,7 @@ TEST_F(MouseDeviceTest, MovingADpiSliderWritesTheStageIntoTheMousesRecordAndProf
     EXPECT_EQ(Commands(), (std::vector<std::uint8_t>{0x01, 0x06, 0x06, 0x02}));
     const auto record = mouse->Record(0);
     EXPECT_EQ(StageDpiX(record, 3), 87);
+    EXPECT_EQ(StageDpiY(record, 3), 55) << "Y as the profile had it";
     EXPECT_EQ(StageDpiX(record, 2), 31) << "the other stages as they were";
     EXPECT_EQ(record[12], 1) << "the default profile's active stage";
     EXPECT_EQ(record[60] | (record[61] << 8), kScreenWidth);
@@ -67,7 +82,94 @@ TEST_F(MouseDeviceTest, MovingADpiSliderWritesTheStageIntoTheMousesRecordAndProf
     // and the profile file on disk
     device->LoadProfile();
     EXPECT_EQ(device->GetStages()[3].stageDpiX, 87);
+    EXPECT_EQ(device->GetStages()[3].stageDpiY, 55);
     EXPECT_TRUE(keypad->AcceptedPackets().empty()) << "the keypad beside it gets nothing";
+}
+
+// A profile switch (and a reset, which switches to the same profile) writes the record with the
+// screen's size, the macros the keys use of any length and the keys, and says what went wrong.
+TEST_F(MouseDeviceTest, AProfileSwitchWritesRecordMacrosAndKeysAndSaysWhatFailed) {
+    Connect();
+    const std::filesystem::path folder =
+        std::filesystem::path(userRoot.path().toStdString()) / "mouse";
+    data::CMacroStore store(folder);
+    ASSERT_FALSE(store.Add().empty());
+    Json::Value action;
+    action["Action"] = "down";
+    action["Button"] = 0x1E;
+    action["Type"] = 10;
+    action["Delay"] = "7";
+    ASSERT_TRUE(store.SaveEvents(0, std::vector<Json::Value>(300, action)));
+    std::vector<data::KeyEntry> keys = device->GetKeyList();
+    keys[3].current.assignment = {0x70, 0, 2}; // forward: macro 0, twice
+    device->SetKeyList(keys);
+    device->SaveProfile();
+    const QString profile = device->GetProfileName();
+    std::vector<devices::UserMessage> told;
+    QObject::connect(device.get(), &devices::CCorvaneUSBDevice::userMessage,
+                     [&told](const devices::UserMessage& m) { told.push_back(m); });
+
+    device->SwitchProfile(profile);
+    EXPECT_TRUE(told.empty()) << qPrintable(told.front().textId);
+    const auto record = mouse->Record(0);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
+    ASSERT_GT(pixels.width(), 0);
+    EXPECT_EQ(record[60] | (record[61] << 8), pixels.width()) << "never a screen of 0";
+    EXPECT_EQ(record[62] | (record[63] << 8), pixels.height());
+    const auto image = data::DecodeMacroImage(mouse->Region(sim::SimRegion::Macro));
+    ASSERT_TRUE(image) << "the 300-action macro reached the mouse";
+    ASSERT_EQ(image->size(), 1u);
+    EXPECT_EQ((*image)[0].actions.size(), 300u);
+    const std::vector<std::uint8_t> table = mouse->Region(sim::SimRegion::KeyTable);
+    const std::size_t forward = CSimMouse::FactoryPosition(3) * 3;
+    EXPECT_EQ(table[forward], 0x70);
+    EXPECT_EQ(table[forward + 2], 2);
+
+    struct Case {
+        const char* what;
+        std::optional<sim::SimFault> fault;
+        std::vector<devices::UserMessage> expected;
+        bool keysWritten;
+    };
+    const Case cases[] = {
+        {"the key table refused",
+         sim::SimFault::Make(sim::SimFaultKind::StatusError).OnCommand(0x09).Times(100),
+         {{"message_keys_not_written"}},
+         false},
+        {"the macros refused, the keys go all the same",
+         sim::SimFault::Make(sim::SimFaultKind::StatusError).OnCommand(0x15).Times(100),
+         {{"message_text_7"}},
+         true},
+        {"the record refused: nothing more is sent",
+         sim::SimFault::Make(sim::SimFaultKind::StatusError).OnCommand(0x06).Times(100),
+         {{"message_profile_not_written"}},
+         false},
+    };
+    for (const Case& c : cases) {
+        told.clear();
+        mouse->PokeByte(sim::SimRegion::KeyTable, forward, 0);
+        mouse->InjectFault(*c.fault);
+        device->ReloadResetProfile();
+        EXPECT_EQ(told, c.expected) << c.what;
+        EXPECT_EQ(mouse->Region(sim::SimRegion::KeyTable)[forward], c.keysWritten ? 0x70 : 0)
+            << c.what;
+        mouse->ClearFaults();
+    }
+}
+
+TEST_F(MouseDeviceTest, AProfileSwitchWithTheReceiversLinkDownWritesNothingAndSaysSo) {
+    Connect(SimLink::Receiver);
+    std::vector<devices::UserMessage> told;
+    QObject::connect(device.get(), &devices::CCorvaneUSBDevice::userMessage,
+                     [&told](const devices::UserMessage& m) { told.push_back(m); });
+    mouse->SetWirelessLink(false);
+    mouse->ClearPacketLog();
+    device->SwitchProfile(device->GetProfileName());
+    EXPECT_EQ(told, (std::vector<devices::UserMessage>{{"message_device_unreachable"}}));
+    for (const sim::SimPacketRecord& r : mouse->AcceptedPackets())
+        EXPECT_EQ(r.bytes[3], 0xAA) << "only link queries";
 }
 
 TEST_F(MouseDeviceTest, TypedDpiBecomesASliderPositionOfTheSensorsScale) {

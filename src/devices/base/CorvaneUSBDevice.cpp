@@ -14,6 +14,7 @@
 #include "JsonAccess.h"
 #include "JsonFile.h"
 #include "PaintManagerUI.h"
+#include "SkinResources.h"
 #include "TextUtil.h"
 #include "WindowImplBase.h"
 #include "lighting/LightTables.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QMetaObject>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QThread>
@@ -206,6 +208,24 @@ CCorvaneUSBDevice::EngineSequence(const std::vector<data::EffectFrame>& frames) 
     return sequence;
 }
 
+std::vector<lighting::LightListEntry>
+CCorvaneUSBDevice::EngineOverlays(const std::vector<data::LightListEntry>& list) {
+    std::vector<lighting::LightListEntry> overlays;
+    overlays.reserve(list.size());
+    for (const data::LightListEntry& e : list) {
+        lighting::LightListEntry o;
+        o.kind = e.ledRegMode;
+        o.brightness = e.ledBrightness;
+        o.speed = e.ledSpeed;
+        o.direction = e.ledDirection != 0;
+        o.multiColor = e.ledMultiColor != 0;
+        o.color = {e.red, e.green, e.blue};
+        o.present = e.present != 0;
+        overlays.push_back(o);
+    }
+    return overlays;
+}
+
 std::filesystem::path CCorvaneUSBDevice::UserFolderPath() const {
     const QString folder = UserDataFolder();
     return folder.isEmpty() ? std::filesystem::path() : std::filesystem::path(folder.toStdString());
@@ -364,6 +384,32 @@ std::array<int, 3> CCorvaneUSBDevice::GetAudioLightInfo() {
                         panel->property("audioBackground").toInt()};
     }
     return m_audioLight;
+}
+
+QString UserMessage::Text() const {
+    const QString text = CSkinResources::Instance().Translate(textId);
+    return number >= 0 ? text.arg(number) : text;
+}
+
+std::vector<UserMessage> CCorvaneUSBDevice::WriteMacrosAndKeys() {
+    std::vector<UserMessage> messages;
+    const int macros = DownloadMacros(GetUsedMacros());
+    if (macros > 0) // the store does not fit: nothing was written
+        return {{QStringLiteral("message_text_16"), macros}};
+    if (macros < 0)
+        messages.push_back({QStringLiteral("message_text_7")});
+    if (const int excess = ExcessMacroActions(); excess > 0) {
+        messages.push_back({QStringLiteral("message_text_26"), excess});
+        return messages;
+    }
+    if (DownloadCurrentKeyAssignments(0) != hid::CCommandChannel::kOk)
+        messages.push_back({QStringLiteral("message_keys_not_written")});
+    return messages;
+}
+
+QSize CCorvaneUSBDevice::ScreenPixels() const {
+    const QScreen* monitor = screen();
+    return monitor ? monitor->geometry().size() * monitor->devicePixelRatio() : QSize(0, 0);
 }
 
 void CCorvaneUSBDevice::SetFunctionPage(int type) {

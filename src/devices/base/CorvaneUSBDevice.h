@@ -33,6 +33,16 @@ class LiveFrameSender;
 
 namespace vpc::devices {
 
+// Something a device operation has to tell the user: a text id of the language files and, for
+// texts with a number in them, that number.
+struct UserMessage {
+    QString textId;
+    int number = -1; // -1: the text has no number
+    // The words of the current language, with the number put in.
+    QString Text() const;
+    bool operator==(const UserMessage&) const = default;
+};
+
 class CDeviceOptionUI;
 class CMpDevicePowerUI;
 
@@ -84,6 +94,10 @@ public:
     virtual int DownloadKeyAssignments(int /*slot*/, const std::vector<int>& /*keys*/) { return 0; }
     virtual int DownloadCurrentKeyAssignments(int /*slot*/) { return 0; }
     virtual int DownloadMacros(const std::vector<int>& /*macroIndexes*/) { return 0; }
+    // The macros the keys use, then the keys, written as a profile switch and the key panel's
+    // save write them: it stops where the device cannot take the macros, and goes on to the
+    // keys when only the macros' transfer failed. What the user is to be told, in order.
+    std::vector<UserMessage> WriteMacrosAndKeys();
     virtual int WriteOnboardProfile(int /*slot*/, int /*value*/, int /*flag*/, int /*width*/,
                                     int /*height*/) {
         return 0;
@@ -195,6 +209,9 @@ public:
     // A profile's light sequence as the lighting engines play it.
     static std::vector<lighting::EffectFrame>
     EngineSequence(const std::vector<data::EffectFrame>& frames);
+    // A profile's per-key overlay list as the lighting engines paint it.
+    static std::vector<lighting::LightListEntry>
+    EngineOverlays(const std::vector<data::LightListEntry>& list);
 
     // A control of this device's page by name (ignoring case), or none.
     QWidget* FindPageControl(const QString& name) const;
@@ -233,12 +250,20 @@ public:
     int NotedLightMode() const { return m_notedLightMode.load(); }
 
 signals:
+    // What an operation the user started by other means than a panel button (a profile
+    // switch, a reset) has to tell the user.
+    void userMessage(const vpc::devices::UserMessage& message);
     // Queued from a sync thread to the UI thread.
     void notificationArrived(int link, int usage);
     // The device took another lighting mode (music and screen colour need the capture).
     void lightModeChanged(int mode);
 
 protected:
+    // How many actions the first macro of the last DownloadMacros that the device cannot play
+    // has too many, 0 when it plays them all.
+    virtual int ExcessMacroActions() const { return 0; }
+    // The size of the screen the page is on, in device pixels (0 x 0 without one).
+    QSize ScreenPixels() const;
     // Says lightModeChanged when the mode differs from the last one said.
     void NoteLightMode(int mode);
     // The light thread of the device class's engine: started afresh, stopped with the class's

@@ -49,6 +49,14 @@ void CStepLightEngine::SetSequence(std::span<const lighting::EffectFrame> frames
     NoteInput();
 }
 
+void CStepLightEngine::SetOverlays(std::span<const lighting::LightListEntry> overlays) {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_overlays.SetList(overlays);
+    }
+    NoteInput();
+}
+
 void CStepLightEngine::SetInputListener(std::function<void()> listener) {
     const std::lock_guard lock(m_listenerMutex);
     m_inputListener = std::move(listener);
@@ -92,6 +100,16 @@ void CStepLightEngine::RunPass(std::uint64_t tick) {
                 m_state.SetLedColor(i, m_sequenceColours[static_cast<std::size_t>(i)]);
             m_paintedSinceInput = true;
         }
+        if (m_overlays.Paints()) {
+            // the overlays paint their lights over whatever the effect left there
+            const std::size_t count = std::min(before.size(), m_overlayColours.size());
+            for (std::size_t i = 0; i < count; ++i)
+                m_overlayColours[i] = m_state.GetLedColor(static_cast<int>(i));
+            m_overlays.Apply(m_overlayColours, lighting::TickToMs(tick));
+            for (std::size_t i = 0; i < count; ++i)
+                m_state.SetLedColor(static_cast<int>(i), m_overlayColours[i]);
+            m_paintedSinceInput = true;
+        }
         changed = m_state.Snapshot() != before;
     }
     if (!changed)
@@ -108,7 +126,7 @@ void CStepLightEngine::RunPass(std::uint64_t tick) {
 
 bool CStepLightEngine::IsStill() const {
     const std::lock_guard lock(m_mutex);
-    if (!m_paintedSinceInput)
+    if (!m_paintedSinceInput || m_overlays.Animates())
         return false;
     const std::uint8_t mode = m_record.mode;
     if (!HasStep(mode))

@@ -6,6 +6,7 @@
 #include "DeviceLightState.h"
 
 #include "lighting/LightEngine.h"
+#include "lighting/OverlayPainter.h"
 #include "lighting/RandomSource.h"
 #include "lighting/SequencePlayer.h"
 
@@ -27,6 +28,8 @@ public:
     void SetRecord(const DeviceLightRecord& record);
     DeviceLightRecord Record() const;
     void SetSequence(std::span<const lighting::EffectFrame> frames);
+    // The per-key overlays painted over every pass's colours (entry i over LED i).
+    void SetOverlays(std::span<const lighting::LightListEntry> overlays);
 
     // ILightEngine
     void RunPass(std::uint64_t tick) override;
@@ -74,6 +77,8 @@ private:
     DeviceLightRecord m_record;
     lighting::SequencePlayer m_sequence;
     lighting::LedColorBuffer m_sequenceColours{};
+    lighting::OverlayPainter m_overlays;
+    lighting::LedColorBuffer m_overlayColours{};
     bool m_paintedSinceInput = false;
     std::atomic<std::uint64_t> m_inputs{0};
     std::atomic<std::uint64_t> m_frameVersion{0};

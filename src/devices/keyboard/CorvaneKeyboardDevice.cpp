@@ -390,13 +390,20 @@ void CCorvaneKeyboardDevice::SwitchProfile(const QString& profileId) {
     RefreshPanel();
     if (!CanWrite())
         return; // the profile is shown; the keypad gets it at its next good connection
-    WriteOnboardProfile(0, 0, 1, 0, 0);
-    // keys on macros go to the keypad only with the macros they play
-    if (DownloadMacros(GetUsedMacros()) != 0 ||
-        std::any_of(m_macroHalfCounts.begin(), m_macroHalfCounts.end(),
-                    [](int half) { return half >= 128; }))
+    if (WriteOnboardProfile(0, 0, 1, 0, 0) != CCommandChannel::kOk) {
+        emit userMessage({QStringLiteral("message_profile_not_written")});
         return;
-    DownloadCurrentKeyAssignments(0);
+    }
+    // keys on macros go to the keypad only with the macros they play
+    for (const UserMessage& message : WriteMacrosAndKeys())
+        emit userMessage(message);
+}
+
+int CCorvaneKeyboardDevice::ExcessMacroActions() const {
+    for (const int half : m_macroHalfCounts)
+        if (half >= keyboard::kLongestMacroHalf)
+            return 2 * half - 254;
+    return 0;
 }
 
 void CCorvaneKeyboardDevice::ReloadResetProfile() {
@@ -515,18 +522,7 @@ void CCorvaneKeyboardDevice::ApplyLightSettings() {
     if (m_lightInfo.selectItem == kCustomColourMode)
         LoadCustomColors();
 
-    std::vector<lighting::LightListEntry> overlays;
-    for (const data::LightListEntry& e : m_profile.GetLightList()) {
-        lighting::LightListEntry o;
-        o.kind = e.ledRegMode;
-        o.brightness = e.ledBrightness;
-        o.speed = e.ledSpeed;
-        o.direction = e.ledDirection != 0;
-        o.multiColor = e.ledMultiColor != 0;
-        o.color = {e.red, e.green, e.blue};
-        o.present = e.present != 0;
-        overlays.push_back(o);
-    }
+    const std::vector<lighting::LightListEntry> overlays = EngineOverlays(m_profile.GetLightList());
     const std::vector<lighting::EffectFrame> sequence = EngineSequence(m_profile.GetEffectFrames());
     m_engine.ApplyLightSettings(ToEngineSettings(m_lightInfo), m_audio, overlays, sequence);
     if (lighting::IsLiveMode(m_lightInfo.selectItem))

@@ -171,6 +171,7 @@ signals:
 
 protected:
     void OnNotificationUsage(ConnectionLink link, std::uint16_t usage) override;
+    int ExcessMacroActions() const override;
 
 private:
     void ReadDeviceConfig();

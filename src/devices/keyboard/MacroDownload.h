@@ -11,6 +11,9 @@
 
 namespace vpc::devices::keyboard {
 
+// Half the action count from which the keypad's firmware no longer plays a macro.
+inline constexpr int kLongestMacroHalf = 128;
+
 struct MacroDownloadResult {
     // 0 written (or nothing to write), n >= 1 the image is n x 4 bytes too long for the
     // device, a negative command result when the device did not take it.
@@ -20,10 +23,12 @@ struct MacroDownloadResult {
     bool infoRead = false;
 };
 
-// The macros of the store in userFolder with these indexes, in this order. A macro of 256 or
-// more actions writes nothing (result 0, see halfCounts).
+// The macros of the store in userFolder with these indexes, in this order. Where the firmware
+// plays at most 255 actions a macro (limitLength), a macro of 256 or more writes nothing
+// (result 0, see halfCounts).
 MacroDownloadResult DownloadMacroImage(hid::CCommandChannel& channel,
                                        const std::filesystem::path& userFolder,
-                                       const std::vector<int>& macroIndexes);
+                                       const std::vector<int>& macroIndexes,
+                                       bool limitLength = true);
 
 } // namespace vpc::devices::keyboard

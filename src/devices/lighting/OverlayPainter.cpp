@@ -35,6 +35,19 @@ void OverlayPainter::SetList(std::span<const LightListEntry> list) {
     }
 }
 
+bool OverlayPainter::Animates() const {
+    for (const OverlayKind kind :
+         {OverlayKind::Breathing, OverlayKind::ColorCycle, OverlayKind::Flash})
+        if (!lightsOfKind_[static_cast<std::size_t>(kind)].empty())
+            return true;
+    return false;
+}
+
+bool OverlayPainter::Paints() const {
+    return std::any_of(lightsOfKind_.begin(), lightsOfKind_.end(),
+                       [](const std::vector<std::size_t>& lights) { return !lights.empty(); });
+}
+
 void OverlayPainter::Apply(LedColorBuffer& colors, std::uint64_t nowMs) {
     for (const OverlayKind kind : kOrder) {
         ApplyKind(kind, colors, nowMs);

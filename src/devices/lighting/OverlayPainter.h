@@ -23,6 +23,11 @@ public:
     // resets every light's overlay state.
     void SetList(std::span<const LightListEntry> list);
     const std::vector<LightListEntry>& List() const { return list_; }
+    // Whether any light has an overlay that changes from pass to pass (breathing, colour
+    // cycle, flash); static and off overlays stand still once painted.
+    bool Animates() const;
+    // Whether any light has an overlay that paints at all.
+    bool Paints() const;
 
     // Paints one pass of every overlay kind in kOrder; `nowMs` is the engine time.
     void Apply(LedColorBuffer& colors, std::uint64_t nowMs);

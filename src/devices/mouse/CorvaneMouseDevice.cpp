@@ -545,12 +545,19 @@ void CCorvaneMouseDevice::SwitchProfile(const QString& profileId) {
     LoadProfile();
     ValidateMacroKeys();
     RefreshPanel();
-    if (!LinkReady() || !m_configValid)
+    if (!Channel().IsEnabled() || !m_configValid)
+        return; // the profile is shown; the mouse gets it at its next good connection
+    if (!LinkReady()) {
+        emit userMessage({QStringLiteral("message_device_unreachable")});
         return;
-    WriteOnboardProfile(0, 0, 1, 0, 0);
-    if (DownloadMacros(GetUsedMacros()) != 0)
+    }
+    const QSize screen = ScreenPixels();
+    if (WriteOnboardProfile(0, 0, 1, screen.width(), screen.height()) != CCommandChannel::kOk) {
+        emit userMessage({QStringLiteral("message_profile_not_written")});
         return;
-    DownloadCurrentKeyAssignments(0);
+    }
+    for (const UserMessage& message : WriteMacrosAndKeys())
+        emit userMessage(message);
 }
 
 void CCorvaneMouseDevice::ReloadResetProfile() {
@@ -876,13 +883,12 @@ int CCorvaneMouseDevice::DownloadKeyAssignments(int slot, const std::vector<int>
 int CCorvaneMouseDevice::DownloadMacros(const std::vector<int>& macroIndexes) {
     if (!LinkReady())
         return CCommandChannel::kNotWritten;
+    // the mouse plays macros of any length its memory holds
     const keyboard::MacroDownloadResult download =
-        keyboard::DownloadMacroImage(Channel(), UserFolderPath(), macroIndexes);
+        keyboard::DownloadMacroImage(Channel(), UserFolderPath(), macroIndexes, false);
     if (download.infoRead)
         SetInfoBlock(download.info.data(), download.info.size());
-    const bool tooLong = std::any_of(download.halfCounts.begin(), download.halfCounts.end(),
-                                     [](int half) { return half >= 128; });
-    return tooLong ? CCommandChannel::kNotWritten : download.result;
+    return download.result;
 }
 
 QString CCorvaneMouseDevice::DownloadShootData() {

@@ -233,6 +233,7 @@ void CCorvaneMousePadDevice::ApplyLightSettings() {
     const std::vector<lighting::EffectFrame> sequence =
         EngineSequence(m_profile->GetEffectFrames());
     m_engine.SetSequence(sequence);
+    m_engine.SetOverlays(EngineOverlays(m_profile->GetLightList()));
 }
 
 bool CCorvaneMousePadDevice::LightFramesSettled() const {
@@ -266,6 +267,18 @@ bool CCorvaneMousePadDevice::ReadOnboardProfile() {
     std::copy_n(record.begin(), kMirrorSize, m_mirror.begin());
     m_mirror[1] = ModePositionOf(record[1]);
     m_mirror[3] = static_cast<std::uint8_t>(4 - std::min<int>(record[3], 4));
+    // the preview shows what the pad runs now; the profile's record stays as it is
+    DeviceLightRecord shown;
+    shown.mode = m_mirror[1];
+    shown.brightness = lighting::ClampLevel(m_mirror[2]);
+    shown.speed = lighting::ClampLevel(m_mirror[3]);
+    shown.direction = m_mirror[4];
+    shown.multiColor = m_mirror[5];
+    shown.red = m_mirror[6];
+    shown.green = m_mirror[7];
+    shown.blue = m_mirror[8];
+    m_engine.SetRecord(shown);
+    HurryLightFrames();
     return true;
 }
 

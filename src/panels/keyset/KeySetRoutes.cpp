@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kKeyPage = 2;      // the device's function page of key assignment
 constexpr int kLightingPage = 1; // the device's function page of lighting
-constexpr int kMacroHalfLimit = 128;
 
 // The current device as a keyboard or a mouse, with its key assignment panel.
 struct KeyTarget {
@@ -129,25 +128,15 @@ void SaveKeysToDevice(const CurrentDevice& current, const KeySetRouteServices& s
     const KeyTarget target(current);
     if (!target)
         return;
-    const std::vector<int> used = target.device->GetUsedMacros();
-    const int result = target.device->DownloadMacros(used);
-    if (result > 0) {
-        Show(services, Translated("message_text_16").arg(result));
+    bool stopped = false;
+    for (const devices::UserMessage& message : target.device->WriteMacrosAndKeys()) {
+        Show(services, message.Text());
+        // macros the device cannot take: the keys were not written and stay to be saved
+        stopped = stopped || message.textId == QLatin1String("message_text_16") ||
+                  message.textId == QLatin1String("message_text_26");
+    }
+    if (stopped)
         return;
-    }
-    if (result < 0)
-        Show(services, Translated("message_text_7"));
-    if (target.keyboard) {
-        // only the keyboard keeps the length of each macro it wrote
-        const std::vector<int>& halves = target.keyboard->MacroHalfCounts();
-        for (std::size_t p = 0; p < used.size() && p < halves.size(); ++p) {
-            if (halves[p] >= kMacroHalfLimit) {
-                Show(services, Translated("message_text_26").arg(2 * halves[p] - 254));
-                return;
-            }
-        }
-    }
-    target.device->DownloadCurrentKeyAssignments(0);
     target.device->SaveProfile();
     SetInteractive(services, *target.panel, true);
 }

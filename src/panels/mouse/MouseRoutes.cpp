@@ -51,8 +51,8 @@ void SetStagePosition(CCorvaneMouseDevice& mouse, int stage, int position,
     mouse.ShowDpiValue(stage, position);
     std::vector<data::DpiStage> stages =
         StagesOfAtLeast(mouse, static_cast<std::size_t>(stage) + 1);
+    // the stage's X; its Y is the profile's own and stays as it is
     stages[static_cast<std::size_t>(stage)].stageDpiX = static_cast<std::uint16_t>(position);
-    stages[static_cast<std::size_t>(stage)].stageDpiY = static_cast<std::uint16_t>(position);
     mouse.SetStages(stages);
     SaveAndWrite(mouse, services);
 }
