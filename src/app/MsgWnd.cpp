@@ -1,5 +1,7 @@
 #include "MsgWnd.h"
 
+#include <QLabel>
+
 void CMsgWnd::Notify(TNotifyUI& msg) {
     if (msg.sType == DuiEvent::Click && msg.pSender) {
         const QString name = ControlName(msg.pSender);
@@ -22,6 +24,9 @@ void CMsgWnd::Prepare(const QString& title, const QString& message, bool message
     }
     if (!message.isEmpty()) {
         CControlUI text = FindControl("MessageText");
+        // messages name files and carry other programs' words: shown as they are
+        if (auto* label = text.as<QLabel>())
+            label->setTextFormat(Qt::PlainText);
         if (messageIsTextId) {
             text.SetTextId(message);
         } else {

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QStackedWidget>
 #include <QUrl>
 
@@ -240,6 +241,9 @@ void CSetWnd::SetUpdateState(int state) {
     case update::kStateUpdating:
         text.SetTextId(QStringLiteral("ISUpdateINGText"));
         break;
+    case update::kStateDownloaded:
+        text.SetTextId(QStringLiteral("update_downloaded_state_text"));
+        break;
     case update::kStateUpToDate:
         if (text) {
             text.SetText(Translate(QStringLiteral("UpdateIsLastText")) +
@@ -310,16 +314,14 @@ void CSetWnd::OnDownloadFinished(int row, const update::DownloadOutcome& outcome
 }
 
 void CSetWnd::DefaultPackageHandler(const update::UpdateEntry& entry, const QString& file) {
-    if (entry.kind == 0) {
-        // The user confirmed the update: the desktop's installer for the package opens it.
-        if (QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
-            return;
-        ShowMessageBox(this, QString(), Translate("update_open_failed_text") + "\n" + file,
-                       PaintManager().GetDPI(), false, 0);
-        return;
-    }
-    ShowMessageBox(this, QString(), Translate("update_firmware_saved_text") + "\n" + file,
-                   PaintManager().GetDPI(), false, 0);
+    // A downloaded package is never opened or run from here: its folder is shown, and the
+    // message names the file for the user to install with the system's own tools.
+    const QString folder = QFileInfo(file).absolutePath();
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    const char* textId =
+        entry.kind == 0 ? "update_package_saved_text" : "update_firmware_saved_text";
+    ShowMessageBox(this, QString(), Translate(textId) + "\n" + file, PaintManager().GetDPI(), false,
+                   0);
 }
 
 void CSetWnd::OnUpdateStatus(int wParam, int lParam) {

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -44,16 +45,25 @@ bool CUpdateInfoListItemUI::IsChecked() const {
 void CUpdateInfoListItemUI::ShowState(const vpc::update::UpdateRowState& state) {
     if (QCheckBox* box = CheckBox()) {
         box->setText(QString::fromStdString(state.NameText()));
-        box->setChecked(state.IsChecked());
+        {
+            // showing the list's state is no click: the window's handler of a click copies
+            // the ticks back, and would take the rows not yet shown as unticked
+            const QSignalBlocker quiet(box);
+            box->setChecked(state.IsChecked());
+        }
         box->setEnabled(state.CheckEnabled());
         const QString normal = CssColour(state.NormalColour());
         box->setStyleSheet(QStringLiteral("QCheckBox { color: %1; } QCheckBox:checked { color: "
                                           "%1; } QCheckBox:disabled { color: %2; }")
                                .arg(normal, CssColour(state.DisabledColour())));
     }
-    if (QLabel* old = Sub<QLabel>("OldRev"))
+    // texts that come from the update server are plain text, never markup
+    if (QLabel* old = Sub<QLabel>("OldRev")) {
+        old->setTextFormat(Qt::PlainText);
         old->setText(QString::fromStdString(state.OldVersionText()));
+    }
     if (QLabel* newer = Sub<QLabel>("updateRev")) {
+        newer->setTextFormat(Qt::PlainText);
         newer->setText(QString::fromStdString(state.GetNewVersionText()));
         newer->setVisible(state.NewVersionShown());
     }

@@ -118,8 +118,9 @@ bool CHttpClient::Perform(Transfer& transfer, const std::optional<std::string>& 
 
     curl->easySetopt(h, CURLOPT_URL, transfer.url.c_str());
     // A reply's download path must not make us read local files or speak other protocols.
-    curl->easySetopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl->easySetopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    const char* protocols = m_settings.httpsOnly ? "https" : "http,https";
+    curl->easySetopt(h, CURLOPT_PROTOCOLS_STR, protocols);
+    curl->easySetopt(h, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
     curl->easySetopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl->easySetopt(h, CURLOPT_MAXREDIRS, 5L);
     curl->easySetopt(h, CURLOPT_NOSIGNAL, 1L);

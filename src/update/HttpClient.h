@@ -31,6 +31,8 @@ struct HttpSettings {
     // Certificates are always checked. Empty: the system's certificate store; otherwise a
     // PEM file of the authorities to trust instead of it.
     std::string caFile;
+    // Only https, also for every redirect (the packages of the download stage).
+    bool httpsOnly = false;
 };
 
 // How the last request ended, beyond the byte count.

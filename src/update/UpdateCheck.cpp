@@ -165,7 +165,11 @@ UpdateResult ParseUpdateReply(std::string_view reply, std::int32_t version, std:
     result.downloadPath = json::ToText(json::Member(doc, "path"));
     result.name = json::ToText(json::Member(doc, "name"));
     result.versionName = json::ToText(json::Member(doc, "version_name"));
-    const std::string v = json::ToText(json::Member(doc, "version"));
+    // a server that sends the version as a JSON number means the same digits as text
+    const Json::Value& versionValue = json::Member(doc, "version");
+    const std::string v = versionValue.isUInt64()  ? std::to_string(versionValue.asUInt64())
+                          : versionValue.isInt64() ? std::to_string(versionValue.asInt64())
+                                                   : json::ToText(versionValue);
     result.newVersionText = "V" + v;
     result.deviceId = json::ToInt32(json::Member(doc, "device_id"));
     const Json::Value& size = json::Member(doc, "size");

@@ -3,8 +3,13 @@
 #include <QCryptographicHash>
 #include <QMetaObject>
 #include <QSaveFile>
+#include <QUrl>
 
 namespace vpc::update {
+
+namespace {
+constexpr int kCurlUnsupportedProtocol = 1; // CURLE_UNSUPPORTED_PROTOCOL
+}
 
 DownloadOutcome DownloadPackage(CHttpClient& client, const std::string& url,
                                 const std::filesystem::path& target, long long expectedSize,
@@ -15,6 +20,19 @@ DownloadOutcome DownloadPackage(CHttpClient& client, const std::string& url,
         outcome.error = "there is no update folder to download into";
         return outcome;
     }
+    if (expectedSha256.empty()) {
+        outcome.error = "the update server gave no SHA-256 for the package, so it cannot be "
+                        "verified: it was not downloaded";
+        return outcome;
+    }
+    if (QUrl(QString::fromStdString(url))
+            .scheme()
+            .compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        outcome.error = "the package is not offered over https, so it cannot be verified: it "
+                        "was not downloaded";
+        return outcome;
+    }
+    client.Settings().httpsOnly = true; // a redirect to plain http is refused too
     QSaveFile file(QString::fromStdString(target.string()));
     if (!file.open(QIODevice::WriteOnly)) {
         outcome.error = "cannot write " + target.string() + ": " + file.errorString().toStdString();
@@ -50,12 +68,14 @@ DownloadOutcome DownloadPackage(CHttpClient& client, const std::string& url,
         outcome.error = "the download was cancelled";
     } else if (!http.sent) {
         outcome.error = "the update server cannot be reached";
+    } else if (!fetched && http.curlCode == kCurlUnsupportedProtocol) {
+        outcome.error = "the package was redirected away from https, so it cannot be verified";
     } else if (!fetched) {
         outcome.error = "the download failed (HTTP status " + std::to_string(http.statusCode) +
                         ", transfer error " + std::to_string(http.curlCode) + ")";
     } else if (expectedSize >= 0 && received != expectedSize) {
         outcome.error = "the package is shorter than announced";
-    } else if (!expectedSha256.empty() && hash.result().toHex().toStdString() != expectedSha256) {
+    } else if (hash.result().toHex().toStdString() != expectedSha256) {
         outcome.error = "the package's SHA-256 does not match: it is corrupted or forged";
     } else if (!file.commit()) {
         outcome.error = "cannot save " + target.string() + ": " + file.errorString().toStdString();

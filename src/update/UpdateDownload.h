@@ -26,8 +26,9 @@ struct DownloadOutcome {
 };
 
 // Downloads `url` to `target` (the file appears only once it is complete and verified; an
-// old file there is replaced only then). `expectedSize` < 0 and an empty `expectedSha256`
-// (lower-case hexadecimal) are not checked.
+// old file there is replaced only then). Only a package that can be verified is fetched: its
+// SHA-256 (lower-case hexadecimal) is known and it comes over https, through https redirects
+// alone; anything else is refused before a byte is written. `expectedSize` < 0 is not checked.
 DownloadOutcome DownloadPackage(CHttpClient& client, const std::string& url,
                                 const std::filesystem::path& target, long long expectedSize,
                                 const std::string& expectedSha256,

@@ -242,8 +242,11 @@ void UpdateList::OnDownloadFinished(int row, bool ok) {
         return;
     m_currentRow = row;
     if (ok) {
-        Row(row).SetStatus(kStatusDownloadOk);
-        OnUpdateStatus(1, 0);
+        // downloaded, not installed: the row says so and keeps the version it offers
+        UpdateRowState& done = Row(row);
+        done.SetStatus(kStatusDownloadOk);
+        done.SetChecked(false);
+        done.SetCheckEnabled(false);
     } else {
         OnUpdateStatus(2, 0);
     }
@@ -252,13 +255,17 @@ void UpdateList::OnDownloadFinished(int row, bool ok) {
 void UpdateList::OnDownloadsDone() {
     m_currentRow = -1;
     bool pending = false;
+    bool downloaded = false;
     for (UpdateRowState& row : m_rows) {
-        if (row.GetStatus() != kStatusUpdateOk && row.GetStatus() != kStatusNoUpdate) {
+        const int status = row.GetStatus();
+        if (status == kStatusDownloadOk) {
+            downloaded = true;
+        } else if (status != kStatusUpdateOk && status != kStatusNoUpdate) {
             row.SetCheckEnabled(true);
             pending = true;
         }
     }
-    m_state = pending ? kStateUpdatesFound : kStateUpToDate;
+    m_state = downloaded ? kStateDownloaded : pending ? kStateUpdatesFound : kStateUpToDate;
 }
 
 } // namespace vpc::update

@@ -115,9 +115,11 @@ public:
     // The row becomes the current row and shows its progress; the window shows "updating".
     void OnDownloadStarted(int row);
     void OnDownloadProgress(int row, int percent);
-    // A verified package ends its row as done (report 1), anything else as failed (report 2).
+    // A verified package leaves its row "downloaded" (nothing is installed yet), anything else
+    // ends it as failed (report 2).
     void OnDownloadFinished(int row, bool ok);
-    // Every download has ended: "updates found" while a row still has one, else "up to date".
+    // Every download has ended: "downloaded" when a package waits to be installed, else
+    // "updates found" while a row still has one, else "up to date".
     void OnDownloadsDone();
 
     void SetState(int state) { m_state = state; }

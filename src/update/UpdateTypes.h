@@ -65,6 +65,8 @@ enum UpdateCheckState : int {
     kStateServerUnreachable = 2,
     kStateUpdating = 3,
     kStateUpToDate = 4,
+    // Packages were downloaded and wait in the update folder for the user to install them.
+    kStateDownloaded = 5,
 };
 
 // The outcome of one target's check, one per update list row.

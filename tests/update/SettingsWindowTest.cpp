@@ -51,9 +51,11 @@ protected:
     fs::path cache() const { return folder() / "cache"; }
 
     // Points the update check at `apiBase` through a configuration file of the test's own.
-    void UseServer(const std::string& apiBase) {
+    void UseServer(const std::string& apiBase, const std::string& caFile = {}) {
         Json::Value doc;
         doc["api_base"] = apiBase;
+        if (!caFile.empty())
+            doc["ca_file"] = caFile;
         doc["brand"] = "TB";
         const char* codes[] = {"MSX", "KBX", "RXX", "APX"};
         for (int i = 0; i < 4; ++i) {
@@ -197,9 +199,11 @@ struct PackageSeen {
 };
 
 TEST_F(SettingsWindowTest, ConfirmedUpdateIsDownloadedVerifiedAndHandedOver) {
-    LocalServer server(folder());
+    TestAuthority authority(folder(), "updates");
+    ASSERT_TRUE(authority.ok());
+    LocalServer server(folder(), &authority);
     ASSERT_TRUE(server.ok());
-    UseServer(server.Url("/api/"));
+    UseServer(server.Url("/api/"), authority.caFile());
     std::string package(70000, '\0');
     for (size_t i = 0; i < package.size(); ++i)
         package[i] = static_cast<char>((i * 13 + 5) & 0xFF);
@@ -232,7 +236,9 @@ TEST_F(SettingsWindowTest, ConfirmedUpdateIsDownloadedVerifiedAndHandedOver) {
     QString waitingText;
     bool downloaded = false;
     int finalStatus = -1;
+    int finalState = -1;
     QString finalOldRev;
+    QString finalStatusText;
     PackageSeen seen;
     bool hiddenWhenCleared = false;
     bool shownWhenTicked = false;
@@ -269,7 +275,9 @@ TEST_F(SettingsWindowTest, ConfirmedUpdateIsDownloadedVerifiedAndHandedOver) {
         waitingText = row->StatusTextId();
         downloaded = QTest::qWaitFor([&] { return settings->IsDownloadFinished(); }, 30000);
         finalStatus = settings->List().Row(0).GetStatus();
+        finalState = settings->CheckState();
         finalOldRev = row->OldVersionText();
+        finalStatusText = row->StatusTextId();
         // An updater's report without a current row changes nothing.
         mainWindow.ForwardUpdateStatus(2, 0);
         statusAfterStrayReport = settings->List().Row(0).GetStatus();
@@ -286,12 +294,15 @@ TEST_F(SettingsWindowTest, ConfirmedUpdateIsDownloadedVerifiedAndHandedOver) {
     EXPECT_TRUE(shownWhenTicked);
     EXPECT_EQ(confirmPage, 1);
     EXPECT_TRUE(waitingText == "DownloadWaitText" || waitingText == "DownloadIngText" ||
-                waitingText == "UpdateOkText")
+                waitingText == "DownloadOkText")
         << waitingText.toStdString();
     EXPECT_TRUE(downloaded);
-    EXPECT_EQ(finalStatus, kStatusUpdateOk);
-    EXPECT_EQ(finalOldRev, "1.0.1.2");
-    EXPECT_EQ(statusAfterStrayReport, kStatusUpdateOk);
+    // downloaded, not installed: never "up to date"
+    EXPECT_EQ(finalStatus, kStatusDownloadOk);
+    EXPECT_EQ(finalStatusText, "DownloadOkText");
+    EXPECT_EQ(finalState, kStateDownloaded);
+    EXPECT_NE(finalOldRev, "1.0.1.2") << "the installed version is still the old one";
+    EXPECT_EQ(statusAfterStrayReport, kStatusDownloadOk);
     EXPECT_EQ(seen.kind, 0);
     const fs::path saved = cache() / "UpdateData" / "AP.exe";
     EXPECT_EQ(seen.file.toStdString(), saved.string());
@@ -299,9 +310,11 @@ TEST_F(SettingsWindowTest, ConfirmedUpdateIsDownloadedVerifiedAndHandedOver) {
 }
 
 TEST_F(SettingsWindowTest, CorruptedDownloadIsRefusedAndTheRowFails) {
-    LocalServer server(folder());
+    TestAuthority authority(folder(), "updates");
+    ASSERT_TRUE(authority.ok());
+    LocalServer server(folder(), &authority);
     ASSERT_TRUE(server.ok());
-    UseServer(server.Url("/api/"));
+    UseServer(server.Url("/api/"), authority.caFile());
     WriteAll(folder() / "program.pkg", "forged package");
     Json::Value reply;
     reply["name"] = "AP";
@@ -343,6 +356,56 @@ TEST_F(SettingsWindowTest, CorruptedDownloadIsRefusedAndTheRowFails) {
     EXPECT_EQ(statusId, "UpdateFailText");
     EXPECT_TRUE(checkUsable);
     EXPECT_FALSE(fs::exists(cache() / "UpdateData" / "AP.exe"));
+}
+
+// Every row with an update is ticked, a version sent as a JSON number is read as its digits,
+// and the server's words are shown as plain text.
+TEST_F(SettingsWindowTest, EveryRowWithAnUpdateIsTickedAndServerTextsArePlain) {
+    LocalServer server(folder());
+    ASSERT_TRUE(server.ok());
+    UseServer(server.Url("/api/"));
+    const std::vector<std::int32_t> versions = {0x0101, 0x0202, 0, 0}; // mouse and keyboard
+    const std::vector<UpdateEntry> entries = EntriesToCheck(RefreshUpdateEntries(
+        LoadUpdateServerConfig(), versions, ReadInstalledVersion(kApplicationVersionText)));
+    ASSERT_EQ(entries.size(), 3u);
+    Json::Value routes;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        Json::Value reply;
+        reply["name"] = "target";
+        // firmware: the number 517 means the digits "517", hexadecimal 0x517
+        if (entries[k].kind != 0)
+            reply["version"] = 517;
+        else
+            reply["version"] = 99999999;
+        reply["version_name"] = "<b>new</b> " + std::to_string(k);
+        reply["path"] = "/files/x.pkg";
+        routes[MakeAppKey(entries[k])]["body"] =
+            Json::writeString(Json::StreamWriterBuilder(), reply);
+    }
+    server.SetRoutes(routes);
+
+    CSetWnd settings;
+    settings.SetUpdateEntries(entries);
+    ASSERT_TRUE(settings.Create(nullptr, QStringLiteral("SetWnd"), 0, 0, CSetWnd::kWidth,
+                                CSetWnd::kHeight));
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.IsCheckFinished(); }, 30000));
+    EXPECT_EQ(settings.CheckState(), kStateUpdatesFound);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        CUpdateInfoListItemUI* row = settings.RowControl(k);
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->IsChecked()) << "every row with an update is ticked";
+        EXPECT_TRUE(settings.List().Row(k).IsChecked());
+        EXPECT_EQ(settings.List().Row(k).GetStatus(), kStatusNeedUpdate);
+    }
+    EXPECT_EQ(settings.List().Row(0).GetNewVersionText(), "V517");
+    auto* newer = settings.RowControl(2)->findChild<QLabel*>("updateRev");
+    ASSERT_NE(newer, nullptr);
+    EXPECT_EQ(newer->textFormat(), Qt::PlainText);
+    EXPECT_EQ(newer->text(), "<b>new</b> 2") << "the markup is shown, not obeyed";
+    settings.StopUpdateWorkers();
+    settings.close();
 }
 
 TEST_F(SettingsWindowTest, ClosesWhileTheCheckWaitsOnAStalledServer) {

@@ -63,37 +63,50 @@ protected:
     std::string m_package;
 };
 
+// Only a package that can be verified is kept: its SHA-256 is known and matches, and it came
+// over https alone; everything else leaves the old file as it was.
 TEST_F(UpdateDownloadTest, VerifiedPackagesAreKeptAndOthersRefused) {
-    LocalServer server(folder());
+    TestAuthority authority(folder(), "updates");
+    ASSERT_TRUE(authority.ok());
+    LocalServer server(folder(), &authority);
     ASSERT_TRUE(server.ok());
-    server.SetRoutes(Routes());
+    LocalServer plain(folder());
+    ASSERT_TRUE(plain.ok());
+    Json::Value routes = Routes();
+    routes["/files/to-plain.bin"]["redirect"] = plain.Url("/files/package.bin");
+    server.SetRoutes(routes);
+    plain.SetRoutes(Routes());
     const std::string sha = Sha256Of(m_package);
     const long long size = static_cast<long long>(m_package.size());
     struct Case {
         const char* what;
-        const char* path;
+        std::string url;
         long long size;
         std::string sha;
         bool ok;
     };
     const std::vector<Case> cases = {
-        {"size and hash match", "/files/package.bin", size, sha, true},
-        {"nothing announced", "/files/package.bin", -1, "", true},
-        {"through a redirect", "/files/moved.bin", size, sha, true},
-        {"one flipped bit", "/files/corrupted.bin", size, sha, false},
-        {"one byte short", "/files/short.bin", size, sha, false},
-        {"one byte longer than announced", "/files/package.bin", size - 1, "", false},
-        {"hash of another file", "/files/package.bin", size, Sha256Of("other"), false},
-        {"error page", "/files/gone.bin", -1, "", false},
+        {"size and hash match", server.Url("/files/package.bin"), size, sha, true},
+        {"hash alone", server.Url("/files/package.bin"), -1, sha, true},
+        {"through a redirect", server.Url("/files/moved.bin"), size, sha, true},
+        {"no SHA-256 given", server.Url("/files/package.bin"), size, "", false},
+        {"plain http", plain.Url("/files/package.bin"), size, sha, false},
+        {"redirected to plain http", server.Url("/files/to-plain.bin"), size, sha, false},
+        {"one flipped bit", server.Url("/files/corrupted.bin"), size, sha, false},
+        {"one byte short", server.Url("/files/short.bin"), size, sha, false},
+        {"one byte longer than announced", server.Url("/files/package.bin"), size - 1, sha, false},
+        {"hash of another file", server.Url("/files/package.bin"), size, Sha256Of("other"), false},
+        {"error page", server.Url("/files/gone.bin"), -1, sha, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path target = updates() / "KB.exe";
         WriteAll(target, "old package");
         CHttpClient client;
+        client.Settings().caFile = authority.caFile();
         std::vector<int> percents;
         const DownloadOutcome outcome =
-            DownloadPackage(client, server.Url(c.path), target, c.size, c.sha,
+            DownloadPackage(client, c.url, target, c.size, c.sha,
                             [&](int percent) { percents.push_back(percent); });
         EXPECT_EQ(outcome.ok, c.ok) << outcome.error;
         if (c.ok) {
@@ -115,8 +128,10 @@ TEST_F(UpdateDownloadTest, VerifiedPackagesAreKeptAndOthersRefused) {
     }
 }
 
-TEST_F(UpdateDownloadTest, RowsGoThroughWaitingDownloadingAndEndDoneOrFailed) {
-    LocalServer server(folder());
+TEST_F(UpdateDownloadTest, RowsGoThroughWaitingDownloadingAndEndDownloadedOrFailed) {
+    TestAuthority authority(folder(), "updates");
+    ASSERT_TRUE(authority.ok());
+    LocalServer server(folder(), &authority);
     ASSERT_TRUE(server.ok());
     server.SetRoutes(Routes());
     const fs::path root = folder() / "root";
@@ -172,7 +187,8 @@ TEST_F(UpdateDownloadTest, RowsGoThroughWaitingDownloadingAndEndDoneOrFailed) {
          [&] {
              list.OnDownloadsDone();
              allDone = true;
-         }});
+         }},
+        authority.caFile());
     ASSERT_TRUE(worker.Start(jobs));
     const bool done = QTest::qWaitFor([&] { return allDone; }, 30000);
     worker.Stop();
@@ -180,18 +196,24 @@ TEST_F(UpdateDownloadTest, RowsGoThroughWaitingDownloadingAndEndDoneOrFailed) {
 
     EXPECT_EQ(started, (std::vector<int>{0, 1}));
     EXPECT_TRUE(sawProgressGroup);
-    EXPECT_EQ(list.Row(0).GetStatus(), kStatusUpdateOk);
-    EXPECT_EQ(list.Row(0).OldVersionText(), "VMS");
+    // downloaded is not installed: the row says so and still offers its version
+    EXPECT_EQ(list.Row(0).GetStatus(), kStatusDownloadOk);
+    EXPECT_EQ(list.Row(0).StatusTextId(), "DownloadOkText");
+    EXPECT_EQ(list.Row(0).OldVersionText(), "V0001");
+    EXPECT_EQ(list.Row(0).GetNewVersionText(), "VMS");
+    EXPECT_FALSE(list.Row(0).CheckEnabled());
     EXPECT_EQ(ReadAll(updates() / "MS.exe"), m_package);
     EXPECT_EQ(list.Row(1).GetStatus(), kStatusUpdateFail);
     EXPECT_EQ(list.Row(1).StatusTextId(), "UpdateFailText");
     EXPECT_FALSE(fs::exists(updates() / "KB.exe"));
-    EXPECT_EQ(list.State(), kStateUpdatesFound);
+    EXPECT_EQ(list.State(), kStateDownloaded);
     EXPECT_TRUE(list.Row(3).CheckEnabled());
 }
 
 TEST_F(UpdateDownloadTest, StoppedDownloadLeavesNoFileAndRowsCanComeBack) {
-    LocalServer server(folder());
+    TestAuthority authority(folder(), "updates");
+    ASSERT_TRUE(authority.ok());
+    LocalServer server(folder(), &authority);
     ASSERT_TRUE(server.ok());
     Json::Value routes;
     routes["/files/slow.bin"]["stall"] = true;
@@ -202,6 +224,7 @@ TEST_F(UpdateDownloadTest, StoppedDownloadLeavesNoFileAndRowsCanComeBack) {
     r.name = "KB";
     r.status = kStatusNeedUpdate;
     r.downloadPath = "/files/slow.bin";
+    r.packageSha256 = Sha256Of("the package that never comes");
     list.AddUpdateRow(r);
     list.FinishCheck(0, 1);
     list.StartUpdate();
@@ -212,7 +235,8 @@ TEST_F(UpdateDownloadTest, StoppedDownloadLeavesNoFileAndRowsCanComeBack) {
     bool finished = false;
     UpdateDownloadWorker worker(&context,
                                 {[&](int k) { list.OnDownloadStarted(k); }, nullptr,
-                                 [&](int, const DownloadOutcome&) { finished = true; }, nullptr});
+                                 [&](int, const DownloadOutcome&) { finished = true; }, nullptr},
+                                authority.caFile());
     ASSERT_TRUE(worker.Start(jobs));
     const bool asked = WaitUntil([&] { return server.Requests().size() == 1; });
     worker.Stop();
