@@ -10,6 +10,7 @@
 #include "DialogBuilder.h"
 #include "SkinResources.h"
 
+#include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -131,6 +132,52 @@ TEST_F(HeadsetDeviceTest, PresetsBandsAndCustomNamesThroughThePanel) {
     voice->SetCustomEqName("NIGHT");
     Notify(DuiEvent::Click, Part("hs_EQ_btn_save"));
     EXPECT_EQ(messages, QStringList{"message_text_5"});
+}
+
+// The presets and the voices are each one choice: a click on the chosen one keeps it, a click
+// on another moves the choice, and exactly one shows chosen.
+TEST_F(HeadsetDeviceTest, PresetAndVoiceOptionsAreOneChoiceEach) {
+    struct Case {
+        const char* prefix;
+        int count;
+        int first, second;
+    };
+    const Case cases[] = {{"6533_eq_option_", panels::CVoice6533ControlUI::kEqOptions, 4, 9},
+                          {"magic_option_", panels::CMagicControlUI::kTypes, 2, 3}};
+    auto* magic = device->findChild<panels::CMagicControlUI*>();
+    ASSERT_NE(magic, nullptr);
+    magic->ShowMagicSupported(true);
+    magic->EnableMagicOptions(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        const auto option = [&](int n) {
+            auto* button = qobject_cast<QAbstractButton*>(
+                Part((std::string(c.prefix) + std::to_string(n)).c_str()));
+            EXPECT_NE(button, nullptr) << n;
+            return button;
+        };
+        const auto chosen = [&] {
+            std::vector<int> on;
+            for (int n = 1; n <= c.count; ++n)
+                if (option(n) && option(n)->isChecked())
+                    on.push_back(n);
+            return on;
+        };
+        option(c.first)->click();
+        EXPECT_EQ(chosen(), std::vector<int>{c.first});
+        option(c.first)->click(); // the chosen one again
+        option(c.first)->click();
+        EXPECT_EQ(chosen(), std::vector<int>{c.first}) << "a click never clears the choice";
+        option(c.second)->click();
+        EXPECT_EQ(chosen(), std::vector<int>{c.second});
+    }
+    // the page can still show no preset at all (a custom setting)
+    voice->ShowEqType(0);
+    for (int n = 1; n <= panels::CVoice6533ControlUI::kEqOptions; ++n)
+        EXPECT_FALSE(
+            CControlUI(Part(("6533_eq_option_" + std::to_string(n)).c_str())).IsSelected());
+    voice->ShowEqType(6);
+    EXPECT_TRUE(CControlUI(Part("6533_eq_option_6")).IsSelected());
 }
 
 TEST_F(HeadsetDeviceTest, AFailedMuteWriteLeavesTheFlagAndThePanel) {

@@ -110,28 +110,52 @@ TEST_F(MusicPanel, VariantThreeDisablesBothColourGroups) {
     EXPECT_EQ(Background(), (std::array<int, 3>{11, 22, 33}));
 }
 
-TEST_F(MusicPanel, AVariantChangeClearsOnlyTheGroupWordOfTheLightingRecord) {
+// A new variant and the seven colours switched each clear the group word of the lighting
+// record (and what follows it), nothing before it.
+TEST_F(MusicPanel, AVariantOrSevenColourChangeClearsOnlyTheGroupWordOfTheLightingRecord) {
     Connect();
-    data::LightInfo info = Keyboard()->GetLightInfo();
-    info.selectItem = 21;
-    info.light = 3;
-    info.red = 250;
-    info.zzccLedMode = 2;
-    info.customGroup = 3;
-    info.oldLedmode = 7;
-    Keyboard()->ProfileData().SetLightInfo(info);
-    Keyboard()->SaveProfile();
-    Keyboard()->LoadProfile();
-    GiveMusic(Distinct(true));
-    ChooseVariant(5);
-    const Json::Value light =
-        data::ReadJsonFile(Keyboard()->ProfileData().GetProfilePath())["Device"][0]["LightInfo"];
-    EXPECT_EQ(light["CustomGroup"].asInt(), 0);
-    EXPECT_EQ(light["OldLedmode"].asInt(), 0);
-    EXPECT_EQ(light["ZZCCLedMode"].asInt(), 2) << "byte 11 is before the group word";
-    EXPECT_EQ(light["SelectItem"].asInt(), 21);
-    EXPECT_EQ(light["Light"].asInt(), 3);
-    EXPECT_EQ(light["Red"].asInt(), 250);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int sevenColorAfter;
+    };
+    const Case cases[] = {
+        {"variant 5", [this] { ChooseVariant(5); }, 1},
+        {"seven colours off",
+         [this] {
+             auto* seven = Part<QAbstractButton>("deng_7audiocolor_check");
+             ASSERT_NE(seven, nullptr);
+             ASSERT_TRUE(seven->isEnabled());
+             seven->click();
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        data::LightInfo info = Keyboard()->GetLightInfo();
+        info.selectItem = 21;
+        info.light = 3;
+        info.red = 250;
+        info.zzccLedMode = 2;
+        info.customGroup = 3;
+        info.oldLedmode = 7;
+        Keyboard()->ProfileData().SetLightInfo(info);
+        Keyboard()->SaveProfile();
+        Keyboard()->LoadProfile();
+        GiveMusic(Distinct(true));
+        c.change();
+        const Json::Value light = data::ReadJsonFile(
+            Keyboard()->ProfileData().GetProfilePath())["Device"][0]["LightInfo"];
+        EXPECT_EQ(light["CustomGroup"].asInt(), 0);
+        EXPECT_EQ(light["OldLedmode"].asInt(), 0);
+        EXPECT_EQ(light["ZZCCLedMode"].asInt(), 2) << "byte 11 is before the group word";
+        EXPECT_EQ(light["SelectItem"].asInt(), 21);
+        EXPECT_EQ(light["Light"].asInt(), 3);
+        EXPECT_EQ(light["Red"].asInt(), 250);
+        EXPECT_EQ(ProfileMusic()["7ColorFlags"].asInt(), c.sevenColorAfter);
+        EXPECT_EQ(Keyboard()->GetLightInfo().customGroup, 0)
+            << "the lighting applied is the stored one";
+    }
 }
 
 TEST_F(MusicPanel, ColourBoxesHoldTheirNumberAndEditTheCheckedColour) {

@@ -6,6 +6,7 @@
 #include "CSimHidBackend.h"
 #include "CSimMousePad.h"
 #include "DialogBuilder.h"
+#include "JsonFile.h"
 #include "SkinResources.h"
 #include "lighting/LightTables.h"
 
@@ -191,6 +192,52 @@ TEST_F(MousePadTest, AShortModeListKeepsValuesBeyondIt) {
     EXPECT_EQ(device->ModeValueOf(6), 6) << "past the list's end: the position itself";
     EXPECT_EQ(device->ModePositionOf(12), 2);
     EXPECT_EQ(device->ModePositionOf(40), 40);
+}
+
+// The preview shows what the pad runs: an effect changed on the pad itself shows after the pad
+// is read again, and the profile's per-LED overlays paint over it.
+TEST_F(MousePadTest, ThePreviewShowsThePadsOwnEffectUnderTheProfilesOverlays) {
+    Connect();
+    // LED 4: a static overlay of colour 65 43 21; LEDs 0-3 have none
+    const std::filesystem::path file = device->ProfileData().GetProfilePath();
+    Json::Value profile = data::ReadJsonFile(file);
+    ASSERT_TRUE(profile.isObject());
+    Json::Value& list = profile["Device"][0]["LightList"];
+    list = Json::Value(Json::arrayValue);
+    for (int i = 0; i < 4; ++i)
+        list.append(Json::Value());
+    Json::Value overlay;
+    overlay["LEDREGMode"] = 1;
+    overlay["LEDBrightness"] = 4;
+    overlay["LEDSpeed"] = 2;
+    overlay["red"] = 0x65;
+    overlay["green"] = 0x43;
+    overlay["blue"] = 0x21;
+    list.append(overlay);
+    ASSERT_TRUE(data::WriteJsonFile(file, profile));
+    device->LoadProfile();
+    const data::LightInfo profileLighting = device->GetLightInfo();
+
+    // on the pad, slot 0 now runs the static colour 12 34 56 at full brightness
+    pad->SetRecordByte(0, 1, 3);
+    pad->SetRecordByte(0, 2, 4);
+    pad->SetRecordByte(0, 3, 0);
+    pad->SetRecordByte(0, 6, 0x12);
+    pad->SetRecordByte(0, 7, 0x34);
+    pad->SetRecordByte(0, 8, 0x56);
+    device->OnDeviceSync();
+    const auto rgb = [this](int led) {
+        const lighting::LedColor c = device->GetLedColor(led);
+        return std::array<int, 3>{c.red, c.green, c.blue};
+    };
+    // passes as the light thread runs them, up to a step of the slowest speed
+    for (std::uint64_t tick = 1; tick <= 28; ++tick)
+        device->LightEngine().RunPass(tick);
+    EXPECT_EQ(rgb(0), (std::array<int, 3>{0x12, 0x34, 0x56})) << "the pad's own effect";
+    EXPECT_EQ(rgb(14), (std::array<int, 3>{0x12, 0x34, 0x56}));
+    EXPECT_EQ(rgb(4), (std::array<int, 3>{0x65, 0x43, 0x21})) << "the overlay over it";
+    EXPECT_NE(device->GetLedColor(4).brightness, 0);
+    EXPECT_EQ(device->GetLightInfo(), profileLighting) << "the profile's record stays";
 }
 
 TEST_F(MousePadTest, OnlySyncCode1025ReadsThePadAgain) {

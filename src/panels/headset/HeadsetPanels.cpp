@@ -5,6 +5,8 @@
 #include "SilentScope.h"
 #include "SkinResources.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
 
@@ -34,6 +36,33 @@ int ValueOr(const CControlUI& control, int missing) {
     return control ? control.GetValue() : missing;
 }
 
+// The options "<prefix>1" ... "<prefix><count>" as one exclusive group: a click on the chosen
+// one keeps it chosen, and choosing another clears the one before.
+QButtonGroup* GroupOptions(QWidget* owner, QWidget* content, const char* prefix, int count) {
+    auto* group = new QButtonGroup(owner); // owned by the panel
+    group->setExclusive(true);
+    for (int n = 1; n <= count; ++n)
+        if (auto* option = FindPart(content, QString::fromLatin1(prefix) + QString::number(n))
+                               .as<QAbstractButton>())
+            group->addButton(option, n);
+    return group;
+}
+
+// Shows option `chosen` of the group alone, or none for a number outside it; says nothing.
+void ShowOption(QButtonGroup* group, int chosen) {
+    if (!group)
+        return;
+    const SilentScope silent;
+    if (QAbstractButton* option = group->button(chosen)) {
+        option->setChecked(true);
+        return;
+    }
+    group->setExclusive(false); // an exclusive group keeps its checked button
+    for (QAbstractButton* option : group->buttons())
+        option->setChecked(false);
+    group->setExclusive(true);
+}
+
 } // namespace
 
 // --- voice panel -------------------------------------------------------------------------------
@@ -41,6 +70,7 @@ int ValueOr(const CControlUI& control, int missing) {
 CVoice6533ControlUI::CVoice6533ControlUI(QWidget* parent) : QWidget(parent) {
     setProperty("controlClass", QString::fromLatin1(kRegisteredName));
     m_content = BuildContent(this, kLayout);
+    m_eqOptions = GroupOptions(this, m_content, "6533_eq_option_", kEqOptions);
 }
 
 CControlUI CVoice6533ControlUI::Part(const QString& name) const {
@@ -48,8 +78,7 @@ CControlUI CVoice6533ControlUI::Part(const QString& name) const {
 }
 
 void CVoice6533ControlUI::ShowEqType(int eqType) {
-    for (int n = 1; n <= kEqOptions; ++n)
-        Part(QStringLiteral("6533_eq_option_%1").arg(n)).Selected(n == eqType, false);
+    ShowOption(m_eqOptions, eqType);
     m_eqType = eqType >= 1 && eqType <= kEqOptions ? eqType : 0;
 }
 
@@ -133,6 +162,7 @@ void CVoice6533ControlUI::SelectCustomEq(int index) {
 CMagicControlUI::CMagicControlUI(QWidget* parent) : QWidget(parent) {
     setProperty("controlClass", QString::fromLatin1(kRegisteredName));
     m_content = BuildContent(this, kLayout);
+    m_typeOptions = GroupOptions(this, m_content, "magic_option_", kTypes);
 }
 
 CControlUI CMagicControlUI::Part(const QString& name) const {
@@ -163,8 +193,7 @@ bool CMagicControlUI::IsMagicEnabled() const {
 }
 
 void CMagicControlUI::ShowMagicType(int type) {
-    for (int n = 1; n <= kTypes; ++n)
-        Part(QStringLiteral("magic_option_%1").arg(n)).Selected(n == type, false);
+    ShowOption(m_typeOptions, type);
     m_type = type >= 1 && type <= kTypes ? type : 0;
 }
 

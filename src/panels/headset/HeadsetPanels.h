@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QButtonGroup;
+
 namespace vpc::panels {
 
 class CVoice6533ControlUI : public QWidget {
@@ -46,6 +48,7 @@ public:
 
 private:
     QPointer<QWidget> m_content;
+    QPointer<QButtonGroup> m_eqOptions; // one preset at most, a click never clears it
     int m_eqType = 0;
 };
 
@@ -71,6 +74,7 @@ public:
 
 private:
     QPointer<QWidget> m_content;
+    QPointer<QButtonGroup> m_typeOptions; // one voice at most, a click never clears it
     int m_type = 0;
     bool m_supported = true;
 };

@@ -42,11 +42,11 @@ int ComponentOf(const QString& name) {
 
 } // namespace
 
-void ApplyMusicSettings(QWidget* device, const MusicWords& words, bool variantChanged) {
+void ApplyMusicSettings(QWidget* device, const MusicWords& words, bool clearGroup) {
     auto* usb = qobject_cast<devices::CCorvaneUSBDevice*>(device);
     if (!usb)
         return;
-    if (variantChanged) {
+    if (clearGroup) {
         // the group word of the stored lighting record (bytes 12-15) starts again from 0
         CLightingTarget target(device);
         data::LightInfo record = target.Record();
@@ -89,18 +89,20 @@ void RegisterMusicRoutes(CRouteTable& table, MusicRouteServices services) {
                   });
     }
 
-    // The variant and the seven colours: the colour shown is taken along.
-    const auto variantOrSevenColor =
-        OnMusic([](QWidget* device, CLightControlUI& panel, RouteCall&) {
-            const MusicWords before = panel.MusicSettingsShown();
-            const MusicWords words = panel.ReadMusicSettings(true);
-            ApplyMusicSettings(device, words, (words[0] & 0xFF) != (before[0] & 0xFF));
-        });
+    // The variant and the seven colours: the colour shown is taken along, and the group word
+    // of the record is cleared before it is applied (for the variant only when it changed).
     table.Add(RouteSection::SelectChanged, selectChanged, QStringLiteral("deng_7audiocolor_check"),
-              DeviceNeed::AnyDevice, variantOrSevenColor);
+              DeviceNeed::AnyDevice,
+              OnMusic([](QWidget* device, CLightControlUI& panel, RouteCall&) {
+                  ApplyMusicSettings(device, panel.ReadMusicSettings(true), true);
+              }));
     table.Add(RouteSection::ItemSelect, QString::fromLatin1(DuiEvent::ItemSelect),
               QStringLiteral("light_combo_audiomodeSelect"), DeviceNeed::AnyDevice,
-              variantOrSevenColor);
+              OnMusic([](QWidget* device, CLightControlUI& panel, RouteCall&) {
+                  const MusicWords before = panel.MusicSettingsShown();
+                  const MusicWords words = panel.ReadMusicSettings(true);
+                  ApplyMusicSettings(device, words, (words[0] & 0xFF) != (before[0] & 0xFF));
+              }));
     // Which colour the controls edit: only the check that became selected acts.
     for (const char* name : {"audio_BkColor_check", "audio_FgColor_check"}) {
         table.Add(RouteSection::SelectChanged, selectChanged, QString::fromLatin1(name),

@@ -20,7 +20,8 @@ struct MusicRouteServices {
 void RegisterMusicRoutes(CRouteTable& table, MusicRouteServices services);
 
 // "apply" of the music routes: the device takes the words, saves its profile and re-seeds its
-// lighting. A variant change also clears the group word (bytes 12-15) of its lighting record.
-void ApplyMusicSettings(QWidget* device, const MusicWords& words, bool variantChanged);
+// lighting. With clearGroup (a new variant, the seven colours switched) the group word (bytes
+// 12-15) of its lighting record is cleared first, so the lighting applied is the one stored.
+void ApplyMusicSettings(QWidget* device, const MusicWords& words, bool clearGroup);
 
 } // namespace vpc::panels
