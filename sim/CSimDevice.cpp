@@ -100,6 +100,7 @@ std::uint8_t CSimDevice::Execute(SimLink link, const std::uint8_t* request, std:
     switch (command) {
     case 0x01:
         m_session = true;
+        m_wroteInSession = false;
         return 0;
     case 0x02:
         if (!m_session) {
@@ -126,6 +127,7 @@ std::uint8_t CSimDevice::Execute(SimLink link, const std::uint8_t* request, std:
         return CommandPacket::kStatusError;
     if (access->write) {
         std::memcpy(memory.data() + offset, request + CommandPacket::kDataOffset, length);
+        m_wroteInSession = m_wroteInSession || command != 0x12;
         if (command == 0x12 && offset == 0)
             ++m_liveFrames;
     } else {
@@ -141,6 +143,7 @@ std::uint8_t CSimDevice::Execute(SimLink link, const std::uint8_t* request, std:
 SimOutcome CSimDevice::HandleOutputReport(SimLink link, std::span<const std::uint8_t> report) {
     SimOutcome out;
     bool unplug = false;
+    std::function<void()> memoryWritten;
     {
         std::lock_guard lock(m_mutex);
         const int l = static_cast<int>(link);
@@ -224,7 +227,10 @@ SimOutcome CSimDevice::HandleOutputReport(SimLink link, std::span<const std::uin
         }
         if (!unplug) {
             if (note.empty()) {
+                const bool wrote = m_wroteInSession;
                 reply.SetStatus(Execute(link, report.data(), reply.bytes.data()));
+                if (command == 0x02 && wrote && !m_session)
+                    memoryWritten = m_memoryListener;
                 if (fault && fault->kind == SimFaultKind::LateReply)
                     note = "fault: late reply";
                 else if (unrelated > 0)
@@ -246,10 +252,36 @@ SimOutcome CSimDevice::HandleOutputReport(SimLink link, std::span<const std::uin
                 {std::vector<std::uint8_t>(reply.bytes.begin(), reply.bytes.end()), delay});
         }
     }
+    if (memoryWritten)
+        memoryWritten();
     if (unplug)
         if (auto host = Host())
             host->OnLinkChanged(*this, link, false);
     return out;
+}
+
+CSimDevice::Memory CSimDevice::KeptMemory() const {
+    std::lock_guard lock(m_mutex);
+    Memory kept = m_regions;
+    kept.erase(SimRegion::LightFrame);
+    kept.erase(SimRegion::Status);
+    return kept;
+}
+
+void CSimDevice::RestoreMemory(const Memory& memory) {
+    std::lock_guard lock(m_mutex);
+    for (const auto& [region, bytes] : memory) {
+        if (region == SimRegion::LightFrame || region == SimRegion::Status)
+            continue;
+        const auto it = m_regions.find(region);
+        if (it != m_regions.end() && it->second.size() == bytes.size())
+            it->second = bytes;
+    }
+}
+
+void CSimDevice::SetMemoryListener(std::function<void()> listener) {
+    std::lock_guard lock(m_mutex);
+    m_memoryListener = std::move(listener);
 }
 
 void CSimDevice::PlugCable() {

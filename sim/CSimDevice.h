@@ -77,6 +77,14 @@ public:
     // which link the block was read through (1 = receiver, 0 = cable).
     static constexpr std::size_t kStatusLinkByte = 3;
     void SetBattery(std::uint8_t percent, std::uint8_t chargeState);
+    // The memories a real product keeps while it is unplugged (everything but the live frame
+    // and the status block), and the same taken back; a region of another size is left alone.
+    using Memory = std::map<SimRegion, std::vector<std::uint8_t>>;
+    Memory KeptMemory() const;
+    void RestoreMemory(const Memory& memory);
+    // Told (outside the device's lock, on the thread that wrote) after a session in which
+    // the host wrote memory has ended.
+    void SetMemoryListener(std::function<void()> listener);
     int LiveFramesReceived() const;
     int LightControlNotices() const;
     bool InSession() const;
@@ -124,6 +132,8 @@ private:
 
     std::map<SimRegion, std::vector<std::uint8_t>> m_regions;
     bool m_session = false;
+    bool m_wroteInSession = false;
+    std::function<void()> m_memoryListener;
     int m_sessionViolations = 0;
     int m_liveFrames = 0;
     int m_lightControlNotices = 0;

@@ -30,6 +30,7 @@
 #include "SkinFrame.h"
 #include "SkinResources.h"
 #include "SkinSettings.h"
+#include "StatusLine.h"
 #include "SystemRoutes.h"
 #include "UpdateCheck.h"
 #include "UpdateServerConfig.h"
@@ -50,6 +51,7 @@ namespace {
 constexpr char kProductName[] = "VORNA PAD QMT58 Control Center";
 constexpr char kTrayMenuFile[] = "menu/tray_menu.xml";
 constexpr int kTrayMenuDelayMs = 10;
+constexpr int kStatusShownMs = 8000;
 constexpr int kFitDpiDelayMs = 100;
 // The hook mode of key capture: single keys for the key assignment panel.
 constexpr int kKeyCaptureHookMode = 1;
@@ -97,6 +99,17 @@ void CMainWnd::InitWindow() {
     ApplyStoredSkin();
 
     setWindowIcon(QIcon(CSkinResources::Instance().ImagePath(QStringLiteral("images/logo.svg"))));
+
+    // what the last action did, for a while; then "Ready" again
+    m_statusReset.setSingleShot(true);
+    m_statusReset.setInterval(kStatusShownMs);
+    connect(&m_statusReset, &QTimer::timeout, this, [this] {
+        PaintManager().FindControl("status_text").SetTextId(QStringLiteral("main_status_ready"));
+    });
+    connect(&CStatusLine::Instance(), &CStatusLine::said, this, [this](const QString& text) {
+        PaintManager().FindControl("status_text").SetText(text); // no longer a text id
+        m_statusReset.start();
+    });
 }
 
 void CMainWnd::OnWindowInit() {
@@ -276,6 +289,8 @@ void CMainWnd::HandleMenuCommand(const QString& itemName) {
         Close(0);
     } else if (itemName.compare(QLatin1String("about_menu"), Qt::CaseInsensitive) == 0) {
         ShowAboutWindow();
+    } else if (itemName == QLatin1String("show_menu")) {
+        RestoreAndRaise();
     } else if (itemName.compare(QLatin1String("setwnd_menu"), Qt::CaseInsensitive) == 0) {
         RestoreAndRaise();
         OpenSettingsWindow();
@@ -304,7 +319,7 @@ void CMainWnd::ShowAboutWindow() {
     }
     CAboutWnd about(this);
     m_aboutWnd = &about;
-    about.Create(this, QStringLiteral("  "), 0, 0, 800, 572);
+    about.Create(this, QStringLiteral("about_title_text"), 0, 0, 800, 572);
     about.CenterWindow();
     about.ShowModal();
     m_aboutWnd = nullptr;
@@ -318,7 +333,8 @@ void CMainWnd::OpenSettingsWindow(bool centred) {
     m_setWnd = &settings;
     settings.SetMainWindow(this, LanguageIndex());
     settings.SetUpdateEntries(vpc::update::EntriesToCheck(RefreshUpdateEntries()));
-    settings.Create(this, QStringLiteral("SetWnd"), 0, 0, CSetWnd::kWidth, CSetWnd::kHeight);
+    settings.Create(this, QStringLiteral("main_tip_settings"), 0, 0, CSetWnd::kWidth,
+                    CSetWnd::kHeight);
     settings.SetDPI(PaintManager().GetDPI());
     if (centred) {
         QRect frame = settings.geometry();

@@ -194,6 +194,9 @@ private:
     // Music capture follows the devices' modes: each device's mode changes are followed, and
     // a device that came or went changes what is captured.
     void FollowDeviceModes();
+    // A device took the music or screen-colour mode while the capture program is missing:
+    // the window says what is missing and how to get it.
+    void SayWhyMusicWaits(int mode);
     // Every device's messages for the user are shown in the window's message box.
     void FollowDeviceMessages();
     void ShowDeviceMessage(const vpc::devices::UserMessage& message);
@@ -214,6 +217,7 @@ private:
     CPowerEvents m_powerEvents;
     CGameLighting m_gameLighting;
     QTimer m_gameLightingTimer;
+    QTimer m_statusReset; // the status line goes back to "Ready"
     std::function<IGameLightingTarget*()> m_gameLightingTarget;
     std::unique_ptr<CKeypadGameLighting> m_keypadGameLighting;
     bool m_lightControl = true;
@@ -240,5 +244,6 @@ private:
     QPointer<vpc::panels::CMacroControlUI> m_recordingPanel;
     vpc::data::CLanguageSettings m_language = vpc::data::CLanguageSettings::FromDataFolders();
     std::unique_ptr<vpc::panels::CMusicLighting> m_music;
+    QString m_musicTrouble; // why the capture program is not there, as it last said
     QPointer<WindowImplBase> m_musicWnd;
 };

@@ -8,10 +8,12 @@
 #include "CorvaneUSBDevice.h"
 #include "DataFolders.h"
 #include "DeviceList.h"
+#include "MsgWnd.h"
 #include "MusicLighting.h"
 #include "MusicRoutes.h"
 #include "MusicWnd.h"
 #include "SkinResources.h"
+#include "lighting/LightTypes.h"
 
 #include <memory>
 #include <utility>
@@ -30,15 +32,11 @@ void CMainWnd::StartMusicLighting() {
         }
         return connected;
     };
-    // said once per kind of trouble, on the UI thread; the watchdog keeps trying meanwhile
-    services.notice = [this, noted = std::make_shared<bool>(false)](const QString& text) {
+    // on the UI thread; the watchdog keeps trying meanwhile. The user hears of it only when
+    // a music or screen-colour mode is chosen (FollowDeviceModes), not at every start.
+    services.notice = [this](const QString& text) {
         qCWarning(lcApp, "Music lighting: %s", qPrintable(text));
-        if (std::exchange(*noted, true)) {
-            return; // one note a run; the log has each kind
-        }
-        const CSkinResources& skin = CSkinResources::Instance();
-        m_tray.ShowNote(skin.Translate(QStringLiteral("music_title_text")),
-                        skin.Translate(QStringLiteral("music_companion_note_text")));
+        m_musicTrouble = text;
     };
     m_music = std::make_unique<vpc::panels::CMusicLighting>(
         std::move(services), vpc::panels::CAudioRecordLink::FindProgram(),
@@ -55,8 +53,24 @@ void CMainWnd::FollowDeviceModes() {
     for (vpc::devices::CCorvaneUSBDevice* device : m_deviceList->DeviceObjects()) {
         connect(device, &vpc::devices::CCorvaneUSBDevice::lightModeChanged, m_music.get(),
                 &vpc::panels::CMusicLighting::UpdateCaptureNeed, Qt::UniqueConnection);
+        connect(device, &vpc::devices::CCorvaneUSBDevice::lightModeChanged, this,
+                &CMainWnd::SayWhyMusicWaits, Qt::UniqueConnection);
     }
     m_music->UpdateCaptureNeed();
+}
+
+void CMainWnd::SayWhyMusicWaits(int mode) {
+    if (!vpc::lighting::IsLiveMode(static_cast<std::uint8_t>(mode)) || !m_music ||
+        m_musicTrouble.isEmpty() || m_music->Link().IsConnected())
+        return;
+    // in the window, once the mode's change has been shown, with what is missing
+    const QString text =
+        CSkinResources::Instance().Translate(QStringLiteral("music_companion_missing_text")) +
+        QStringLiteral("\n\n") + m_musicTrouble;
+    QMetaObject::invokeMethod(
+        this,
+        [this, text] { ShowMessageBox(this, QString(), text, PaintManager().GetDPI(), false, 0); },
+        Qt::QueuedConnection);
 }
 
 void CMainWnd::StopMusicLighting(bool programEnds) {
@@ -93,7 +107,8 @@ void CMainWnd::OpenMusicWindow() {
     }
     CMusicWnd window(m_music->LoadMusicStyle(), this);
     m_musicWnd = &window;
-    window.Create(this, QStringLiteral("  "), 0, 0, CMusicWnd::kWidth, CMusicWnd::kHeight);
+    window.Create(this, QStringLiteral("music_title_text"), 0, 0, CMusicWnd::kWidth,
+                  CMusicWnd::kHeight);
     window.SetDPI(PaintManager().GetDPI());
     window.CenterWindow();
     const int result = window.ShowModal();

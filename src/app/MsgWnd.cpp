@@ -42,7 +42,7 @@ void CMsgWnd::Prepare(const QString& title, const QString& message, bool message
 int ShowMessageBox(QWidget* parent, const QString& title, const QString& message, int dpi,
                    bool messageIsTextId, int buttonMode) {
     CMsgWnd box(parent);
-    box.Create(parent, QStringLiteral("msgwnd"), 0, 0, 420, 220);
+    box.Create(parent, QStringLiteral("about_product_text"), 0, 0, 420, 220);
     box.Prepare(title, message, messageIsTextId, buttonMode);
     box.SetDPI(dpi);
     box.CenterWindow();

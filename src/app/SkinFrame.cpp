@@ -23,7 +23,7 @@ CSkinFrame::CSkinFrame(QWidget* owner, QWidget* anchor)
 
 CSkinFrame* CSkinFrame::Open(QWidget* owner, QWidget* anchor) {
     auto* frame = new CSkinFrame(owner, anchor); // deletes itself on close
-    frame->Create(nullptr, QStringLiteral("skinframe"), 0, 0, 300, 236);
+    frame->Create(nullptr, QStringLiteral("main_tip_skin"), 0, 0, 300, 236);
     if (anchor) {
         const QRect anchorRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
         frame->move(PlacementFor(anchorRect, frame->size()));

@@ -9,6 +9,8 @@
 struct CStartOptions {
     // Device kinds to simulate ("keypad" by default with --simulate).
     QStringList simulatedDevices;
+    // The simulated devices start from their factory memory, not from what they kept.
+    bool simulateReset = false;
     // Save a picture of the main window there once it is shown, then end.
     QString screenshotFile;
     // Start hidden in the tray (minimised where there is no tray), as the session's autostart does.

@@ -193,7 +193,10 @@ int RunControlCenter(int argc, char** argv) {
         for (const QString& kind : options.simulatedDevices) {
             kinds.push_back(kind.toStdString());
         }
-        simulated = std::make_unique<vpc::sim::CSimulatedDevices>(kinds);
+        const std::filesystem::path memory = vpc::data::GetSimulatedMemoryFolder();
+        if (options.simulateReset && !memory.empty())
+            vpc::sim::CSimulatedDevices::ResetMemory(memory);
+        simulated = std::make_unique<vpc::sim::CSimulatedDevices>(kinds, memory);
         for (const std::string& unknown : simulated->UnknownKinds()) {
             qWarning("Unknown device kind to simulate ignored: %s", unknown.c_str());
         }

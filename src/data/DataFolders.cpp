@@ -77,6 +77,21 @@ fs::path GetDeviceFolder(std::string_view deviceName) {
     return folder;
 }
 
+fs::path GetSimulatedMemoryFolder() {
+    if (fs::path env = FromEnvironment(kSimulatedMemoryEnv); !env.empty())
+        return env;
+    if (fs::path root = FromEnvironment(kUserRootEnv); !root.empty())
+        return root / "simulated";
+    fs::path state = FromEnvironment("XDG_STATE_HOME");
+    if (state.empty()) {
+        const fs::path home = FromEnvironment("HOME");
+        if (home.empty())
+            return {};
+        state = home / ".local" / "state";
+    }
+    return state / kUserRootName / "simulated";
+}
+
 fs::path GetUpdateFolder() {
     fs::path cache = FromEnvironment(kCacheDirEnv);
     if (cache.empty()) {

@@ -18,6 +18,7 @@ inline constexpr std::array<std::string_view, 4> kDeviceFolderNames = {"mouse", 
 inline constexpr char kUserRootEnv[] = "VPC_USER_DATA_ROOT";
 inline constexpr char kDefaultDataEnv[] = "VPC_DEFAULT_DATA_DIR";
 inline constexpr char kCacheDirEnv[] = "VPC_CACHE_DIR";
+inline constexpr char kSimulatedMemoryEnv[] = "VPC_SIM_MEMORY_DIR";
 
 // The "DefaultData" folder: $VPC_DEFAULT_DATA_DIR; else <exe>/../share/vorna-control-center/
 // DefaultData of an installed program; else the source tree's data/DefaultData; else the
@@ -31,6 +32,11 @@ std::filesystem::path GetUserDataRoot(bool create = true);
 // The user data root + the device name ("mouse", "keyboard", "MousePad" or "HD"), created
 // when missing. Names that are not one of these give an empty path.
 std::filesystem::path GetDeviceFolder(std::string_view deviceName);
+
+// Where simulated devices keep their memory between runs: $VPC_SIM_MEMORY_DIR; else, with
+// $VPC_USER_DATA_ROOT set, its "simulated" folder; else $XDG_STATE_HOME (~/.local/state) +
+// "/VORNAPADQMT58ControlCenter/simulated". Not created here.
+std::filesystem::path GetSimulatedMemoryFolder();
 
 // $VPC_CACHE_DIR, else the cache folder (GenericCacheLocation), + "/UpdateData", created
 // with mode 0700 (an existing folder is set to 0700). Empty when it cannot be made.

@@ -5,6 +5,7 @@
 #include "JsonFile.h"
 #include "TextUtil.h"
 
+#include <QFile>
 #include <QString>
 
 #include <algorithm>
@@ -383,8 +384,11 @@ int CProfileList::Delete(int index) {
         m_currentId = previousCurrent;
         return -1;
     }
-    std::error_code ec;
-    if (!std::filesystem::remove(FileOf(id), ec) && ec)
+    // a profile deleted by mistake can be restored: its file goes to the desktop's trash (or,
+    // where there is none on its disk, stays beside the list under a new name)
+    const QString file = QString::fromStdString(FileOf(id).string());
+    if (QFile::exists(file) && !QFile::moveToTrash(file) &&
+        !QFile::rename(file, file + QStringLiteral(".deleted")))
         qCWarning(lcVpcData) << "profile file not removed:" << FileOf(id).c_str();
     return next;
 }

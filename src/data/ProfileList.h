@@ -93,8 +93,9 @@ public:
     int Add();
     // A copy of the profile at index; "profileselect" unchanged. The new index or -1.
     int Copy(int index);
-    // Removes the profile (never the last one): the list is written first, then the file is
-    // removed. Returns the index that is now current (the previous entry, or 0), or -1.
+    // Removes the profile (never the last one): the list is written first, then the file goes
+    // to the desktop's trash, where the user can restore it. Returns the index that is now
+    // current (the previous entry, or 0), or -1.
     int Delete(int index);
     RenameResult Rename(int index, std::string_view name);
     // The profile at index gets the default profile again, keeping its name and id.

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QWidget>
 #include <QXmlStreamReader>
 
@@ -40,8 +41,17 @@ QByteArray ReadSmallFile(const QString& path, qint64 limit) {
     return file.read(limit);
 }
 
+// The tab widget whose page the widget is, or none.
+QTabWidget* TabsOfPage(QWidget* widget) {
+    QWidget* stack = widget->parentWidget();
+    auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+    return tabs && tabs->indexOf(widget) >= 0 ? tabs : nullptr;
+}
+
 void ApplyText(QWidget* widget, const QString& text) {
-    if (auto* label = qobject_cast<QLabel*>(widget)) {
+    if (QTabWidget* tabs = TabsOfPage(widget)) {
+        tabs->setTabText(tabs->indexOf(widget), text); // a page's text is its tab's title
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(text);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         button->setText(text);

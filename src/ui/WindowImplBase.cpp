@@ -58,7 +58,8 @@ bool WindowImplBase::Create(QWidget* parent, const QString& title, int x, int y,
     if (parent) {
         setParent(parent, windowFlags());
     }
-    setWindowTitle(title);
+    // a title that is a text id of the language files shows in the user's language
+    setWindowTitle(CSkinResources::Instance().Translate(title));
     setObjectName(GetWindowClassName());
     setGeometry(x, y, width, height);
     setFixedSize(width, height);

@@ -77,6 +77,13 @@ TEST(AutostartTest, TrayMenuSwitchTurnsItOnAndOff) {
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->isCheckable());
     EXPECT_EQ(item->text(), "Start with the session");
+    // the menu also shows the window and opens the settings, each under its own name
+    QStringList offered;
+    for (const QAction* action : menu->actions())
+        if (!action->isSeparator())
+            offered << action->objectName() + "=" + action->text();
+    EXPECT_TRUE(offered.contains("show_menu=Show window")) << qPrintable(offered.join(", "));
+    EXPECT_TRUE(offered.contains("setwnd_menu=Settings…")) << qPrintable(offered.join(", "));
 
     QTemporaryDir config;
     CMainWnd window;

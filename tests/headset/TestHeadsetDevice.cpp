@@ -13,6 +13,9 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -213,6 +216,45 @@ TEST_F(HeadsetDeviceTest, TheLedsGoOutAsTwelveReportsAndNothingToTheCommandProto
     device->SendLightFrame(); // the same colours: not sent again until the keep-alive
     EXPECT_EQ(device->LightFramesSent(), 1u);
     EXPECT_TRUE(headset->AcceptedPackets().empty()) << "no command packets";
+}
+
+} // namespace
+} // namespace vpc::test
+
+namespace vpc::test {
+namespace {
+
+// Every text the layouts name has its words in both languages, and the headset's tabs follow
+// a change of language.
+TEST_F(HeadsetDeviceTest, EveryLayoutTextIsTranslatedAndTheTabsFollowTheLanguage) {
+    const QRegularExpression textId(
+        QStringLiteral(R"re(name="(?:textId|toolTipId)"[^>]*>\s*<string>([^<]+)</string>)re"));
+    QStringList ids;
+    QDirIterator files(QStringLiteral(VPC_TEST_SKIN_DIR) + "layout", {"*.ui"}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto match = textId.globalMatch(text); match.hasNext();)
+            ids << match.next().captured(1);
+    }
+    ASSERT_GT(ids.size(), 100);
+    for (const char* language : {"language/en.json", "language/zh_CN.json"}) {
+        ASSERT_TRUE(CSkinResources::Instance().LoadLanguage(language, language));
+        for (const QString& id : ids)
+            EXPECT_NE(CSkinResources::Instance().Translate(id), id)
+                << language << " lacks " << id.toStdString();
+    }
+    auto* tabs = device->findChild<QTabWidget*>("hs6533_tabs");
+    ASSERT_NE(tabs, nullptr);
+    CSkinResources::Instance().ReloadTexts(device.get());
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("音频"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("灯光"));
+    CSkinResources::Instance().LoadLanguage("en", "language/en.json");
+    CSkinResources::Instance().ReloadTexts(device.get());
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Audio"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Lighting"));
 }
 
 } // namespace

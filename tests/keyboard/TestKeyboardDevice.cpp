@@ -7,12 +7,14 @@
 #include "KeyboardTables.h"
 #include "MacroImage.h"
 #include "MacroStore.h"
+#include "SimulatedDevices.h"
 
 #include "JsonAccess.h"
 #include "JsonFile.h"
 
 #include <QAbstractButton>
 #include <QThread>
+#include <fstream>
 
 namespace vpc::test {
 namespace {
@@ -886,6 +888,71 @@ TEST_F(KeyboardKeyPositionTest, ADamagedKeyPositionFileIsIgnored) {
     ASSERT_EQ(device->DownloadCurrentKeyAssignments(0), 1);
     EXPECT_EQ(memory->KeyAt(KeypadKey::Esc), AsCode(kKeyB));
     EXPECT_TRUE(std::filesystem::is_directory(MemoPath()));
+}
+
+} // namespace
+} // namespace vpc::test
+
+namespace vpc::test {
+namespace {
+
+// A simulated keypad keeps its memory between two runs of the program, as a real one does;
+// a reset, or a damaged memory file, starts it from its factory memory.
+class SimulatedMemoryTest : public KeyboardDeviceTest {
+protected:
+    // The simulation of one run, bound like the keypad of the fixture.
+    void StartRun() {
+        DropDevice();
+        run.reset();
+        run =
+            std::make_unique<sim::CSimulatedDevices>(std::vector<std::string>{"keypad"}, Folder());
+        bus = run->Bus();
+        keypad = std::dynamic_pointer_cast<sim::CSimKeypad>(run->Devices().at(0));
+        ASSERT_TRUE(keypad);
+        memory = std::make_unique<sim::SimKeypadMemory>(*keypad);
+    }
+    void EndRun() {
+        DropDevice();
+        memory.reset();
+        keypad.reset();
+        run.reset();
+    }
+    std::filesystem::path Folder() const {
+        return std::filesystem::path(userRoot.path().toStdString()) / "simulated";
+    }
+    void TearDown() override {
+        EndRun();
+        KeyboardDeviceTest::TearDown();
+    }
+    std::unique_ptr<sim::CSimulatedDevices> run;
+};
+
+TEST_F(SimulatedMemoryTest, TheKeypadKeepsItsMemoryBetweenRuns) {
+    StartRun();
+    const sim::SimKeypadMemory::Record factory = memory->OnboardRecord(memory->ActiveSlot());
+    Connect();
+    // breathing (mode 2) in 12 34 56, written as the lighting panel writes it
+    device->SetLightInfo(2u | (3u << 8) | (1u << 16), 0x56341200u, 0, 0);
+    ASSERT_EQ(device->WriteOnboardProfile(0, 0, 1, 0, 0), 1);
+    const sim::SimKeypadMemory::Record written = memory->OnboardRecord(memory->ActiveSlot());
+    ASSERT_EQ(written[1], 2);
+    ASSERT_NE(written, factory);
+    EndRun();
+
+    StartRun();
+    EXPECT_EQ(memory->OnboardRecord(memory->ActiveSlot()), written) << "the next run";
+    EndRun();
+
+    std::ofstream(Folder() / "keypad-1.mem") << "vorna-simulated-memory 1\n3 zz\n";
+    StartRun();
+    EXPECT_EQ(memory->OnboardRecord(memory->ActiveSlot()), factory) << "a damaged file";
+    Connect();
+    device->SetLightInfo(2u | (3u << 8) | (1u << 16), 0x56341200u, 0, 0);
+    ASSERT_EQ(device->WriteOnboardProfile(0, 0, 1, 0, 0), 1);
+    EndRun();
+    sim::CSimulatedDevices::ResetMemory(Folder());
+    StartRun();
+    EXPECT_EQ(memory->OnboardRecord(memory->ActiveSlot()), factory) << "after a reset";
 }
 
 } // namespace

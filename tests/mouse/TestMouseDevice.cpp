@@ -7,11 +7,18 @@
 #include "MacroImage.h"
 #include "MacroStore.h"
 #include "SimulatedDevices.h"
+#include "StatusLine.h"
 
 #include <QAbstractSlider>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QSlider>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
 
 namespace vpc::test {
 namespace {
@@ -172,23 +179,81 @@ TEST_F(MouseDeviceTest, AProfileSwitchWithTheReceiversLinkDownWritesNothingAndSa
         EXPECT_EQ(r.bytes[3], 0xAA) << "only link queries";
 }
 
+// A DPI slider is dragged as the user drags it: the value follows the pointer while the page
+// shows it, and the stage is written once, at the release.
+TEST_F(MouseDeviceTest, ADpiSliderFollowsADragAndWritesTheStageAtTheRelease) {
+    Connect();
+    device->setStyleSheet(CSkinResources::Instance().StyleSheet()); // as the window has it
+    device->resize(1000, 700);
+    device->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(device.get()));
+    device->SelectSettingsPage(1);
+    auto* slider = qobject_cast<QSlider*>(Control("DPI_slider_1"));
+    ASSERT_NE(slider, nullptr);
+    ASSERT_TRUE(slider->isVisible());
+    // the routes hear the slider as the window's dispatch hands it to them
+    QObject::connect(slider, &QSlider::sliderMoved, slider,
+                     [&] { Notify(DuiEvent::MoveValueChanged, slider); });
+    QObject::connect(slider, &QSlider::sliderReleased, slider,
+                     [&] { Notify(DuiEvent::ValueChanged, slider); });
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->value();
+    option.sliderValue = slider->value();
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                         QStyle::SC_SliderHandle, slider);
+    const int before = slider->value();
+    QTest::mousePress(slider, Qt::LeftButton, {}, handle.center());
+    for (int dx = 10; dx <= 120; dx += 10) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(handle.center() + QPoint(dx, 0)),
+                         slider->mapToGlobal(QPointF(handle.center() + QPoint(dx, 0))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(slider, &move);
+    }
+    const int dragged = slider->value();
+    EXPECT_GT(dragged, before + 20) << "the thumb followed the pointer";
+    EXPECT_TRUE(Commands().empty()) << "nothing written while dragging";
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, handle.center() + QPoint(120, 0));
+    EXPECT_EQ(StageDpiX(mouse->Record(0), 1), dragged) << "written at the release";
+}
+
 TEST_F(MouseDeviceTest, TypedDpiBecomesASliderPositionOfTheSensorsScale) {
     mouse->SetSensor(3395, 50, 519, 100);
     Connect();
+    QStringList said;
+    const QMetaObject::Connection listening =
+        QObject::connect(&CStatusLine::Instance(), &CStatusLine::said,
+                         [&said](const QString& text) { said << text; });
     struct Case {
         const char* typed;
         int position;
         const char* shown;
+        bool rounded; // the user is told of the DPI kept
     };
-    for (const Case& c :
-         {Case{"630", 10, "600"}, Case{"", 0, "100"}, Case{"99999", 519, "26050"}}) {
+    for (const Case& c : {Case{"630", 10, "600", true}, Case{"", 0, "100", false},
+                          Case{"99999", 519, "26050", true}, Case{"650", 11, "650", false}}) {
         SCOPED_TRACE(c.typed);
+        said.clear();
         QWidget* edit = Control("DPI_edit_1");
         CControlUI(edit).SetText(QString::fromLatin1(c.typed));
         EXPECT_EQ(Notify(DuiEvent::KillFocus, edit), 1);
         EXPECT_EQ(CControlUI(edit).GetText(), c.shown);
         EXPECT_EQ(StageDpiX(mouse->Record(0), 1), c.position);
+        ASSERT_EQ(said.size(), c.rounded ? 1 : 0);
+        if (c.rounded) {
+            EXPECT_TRUE(said[0].contains(c.typed) && said[0].contains(c.shown))
+                << qPrintable(said[0]);
+        }
     }
+    QObject::disconnect(listening);
+    // a click beside the thumb moves one step of the sensor
+    auto* slider = qobject_cast<QAbstractSlider*>(Control("DPI_slider_1"));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->pageStep(), 1);
+    EXPECT_EQ(slider->singleStep(), 1);
     mouse->SetSensor(13093, 100, 120, 100);
     Connect();
     QWidget* edit = Control("DPI_edit_4");

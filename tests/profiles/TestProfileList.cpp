@@ -2,8 +2,10 @@
 // export, and lists that are damaged, out of step or hostile.
 #include "ProfileTestSupport.h"
 
+#include "JsonFile.h"
 #include "TextUtil.h"
 
+#include <QTemporaryDir>
 #include <fstream>
 
 namespace vpc::profiles::test {
@@ -169,6 +171,30 @@ TEST_F(ProfileListTest, DeleteWritesTheNextSelectionAndKeepsTheLastProfile) {
     EXPECT_EQ(single.Delete(0), -1);
     EXPECT_EQ(single.Delete(-1), -1);
     EXPECT_EQ(ProfileFileIds(Folder()).size(), 1u);
+}
+
+// A deleted profile is in the desktop's trash, whole, with where it came from: the user can
+// restore it.
+TEST_F(ProfileListTest, ADeletedProfileGoesToTheTrash) {
+    QTemporaryDir dataHome;
+    ASSERT_TRUE(dataHome.isValid());
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    CProfileList list = ListWith(2);
+    const std::string id = list.Entries()[1].id;
+    const std::string content = data::ReadFileText(list.ProfilePath(1));
+    const std::filesystem::path original = list.ProfilePath(1);
+    EXPECT_EQ(list.Delete(1), 0);
+    EXPECT_FALSE(std::filesystem::exists(original));
+    const std::filesystem::path trash =
+        std::filesystem::path(dataHome.path().toStdString()) / "Trash";
+    EXPECT_EQ(data::ReadFileText(trash / "files" / (id + ".Json")), content);
+    const std::string info = data::ReadFileText(trash / "info" / (id + ".Json.trashinfo"));
+    EXPECT_NE(info.find("Path=" + original.string()), std::string::npos) << info;
+    if (previous.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", previous);
 }
 
 TEST_F(ProfileListTest, RenameRules) {

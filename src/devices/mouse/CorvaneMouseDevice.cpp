@@ -402,7 +402,10 @@ void CCorvaneMouseDevice::ShowDpiValue(int stage, int position) {
     const QString thumb = stage == m_activeStage ? QStringLiteral("Control/SliderBar1_Thumb.png")
                                                  : QStringLiteral("Control/SliderBar2_Thumb.png");
     if (QWidget* slider = FindPageControl(QStringLiteral("DPI_slider_%1").arg(stage))) {
-        CControlUI(slider).SetValue(position);
+        // a thumb in the user's hand is not moved from under it
+        const auto* dragged = qobject_cast<QAbstractSlider*>(slider);
+        if (!dragged || !dragged->isSliderDown())
+            CControlUI(slider).SetValue(position);
         slider->setProperty("foreImage", QStringLiteral("Control/SliderBar_BK1.png"));
         slider->setProperty("thumbImage", thumb);
         slider->setProperty("thumbHotImage", thumb);
@@ -708,8 +711,12 @@ void CCorvaneMouseDevice::ReadDeviceConfig() {
                   int{m_scale.step}, int{m_scale.sliderMax});
     for (int i = 0; i < kDpiStageCount; ++i) {
         if (auto* slider = qobject_cast<QAbstractSlider*>(
-                FindPageControl(QStringLiteral("DPI_slider_%1").arg(i))))
+                FindPageControl(QStringLiteral("DPI_slider_%1").arg(i)))) {
             slider->setRange(0, m_scale.sliderMax);
+            // a click beside the thumb or a key moves one step of the sensor, not ten
+            slider->setSingleStep(1);
+            slider->setPageStep(1);
+        }
         if (QWidget* edit = FindPageControl(QStringLiteral("DPI_edit_%1").arg(i)))
             edit->setProperty("maxNumber", m_scale.EditMaximum());
     }

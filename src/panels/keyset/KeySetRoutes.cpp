@@ -9,6 +9,7 @@
 #include "JsonFile.h"
 #include "KeyNames.h"
 #include "SkinResources.h"
+#include "StatusLine.h"
 #include "UiTypes.h"
 
 #include <memory>
@@ -139,6 +140,7 @@ void SaveKeysToDevice(const CurrentDevice& current, const KeySetRouteServices& s
         return;
     target.device->SaveProfile();
     SetInteractive(services, *target.panel, true);
+    CStatusLine::Say(Translated("keys_status_written"));
 }
 
 void CaptureKey(const CurrentDevice& current, const macro::KeyHookEvent& event,

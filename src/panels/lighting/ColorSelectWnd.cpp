@@ -236,7 +236,7 @@ std::optional<std::uint32_t> CColorSelectWnd::Choose(QWidget* owner, std::uint32
         return std::nullopt; // one at a time
     CColorSelectWnd window(std::move(file), owner);
     window.setWindowFlag(Qt::Tool);
-    if (!window.Create(owner, QStringLiteral("PalletDialog"), 0, 0, kWidth, kHeight))
+    if (!window.Create(owner, QStringLiteral("palette_title_text"), 0, 0, kWidth, kHeight))
         return std::nullopt;
     RunningWindow() = &window;
     window.SetDpi(dpi);

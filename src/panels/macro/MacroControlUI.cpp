@@ -2,6 +2,7 @@
 
 #include "ControlFactory.h"
 #include "SkinResources.h"
+#include "StatusLine.h"
 
 #include <QCursor>
 #include <QDynamicPropertyChangeEvent>
@@ -248,6 +249,7 @@ bool CMacroControlUI::SaveSelectedMacro() {
         return false;
     }
     m_recorder.MarkSaved();
+    CStatusLine::Say(Translated("macro_status_saved").arg(m_names->item(index)->text()));
     return true;
 }
 

@@ -2,6 +2,9 @@
 
 #include "MacroControlUI.h"
 
+#include "SkinResources.h"
+#include "StatusLine.h"
+
 #include "CorvaneKeyboardDevice.h"
 #include "CorvaneMouseDevice.h"
 #include "MacroStore.h"
@@ -147,8 +150,13 @@ void RegisterMacroRoutes(CRouteTable& table, MacroRouteServices provided) {
     add(DuiEvent::Click, "macro_btn_export", [services](CMacroControlUI& panel, RouteCall&) {
         if (panel.GetSelectedMacro() < 0 || !services->chooseExportFile)
             return;
-        if (const auto file = services->chooseExportFile())
-            panel.ExportMacro(*file);
+        if (const auto file = services->chooseExportFile()) {
+            const bool exported = panel.ExportMacro(*file);
+            CStatusLine::Say(CSkinResources::Instance()
+                                 .Translate(exported ? QStringLiteral("status_exported")
+                                                     : QStringLiteral("status_not_exported"))
+                                 .arg(QString::fromStdString(file->string())));
+        }
     });
     add(DuiEvent::Click, "macro_btn_save",
         [](CMacroControlUI& panel, RouteCall&) { panel.SaveSelectedMacro(); });

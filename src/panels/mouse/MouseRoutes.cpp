@@ -1,8 +1,12 @@
 #include "MouseRoutes.h"
 
+#include <QAbstractSlider>
+
 #include "CorvaneMouseDevice.h"
 
 #include "ControlUI.h"
+#include "SkinResources.h"
+#include "StatusLine.h"
 
 #include <algorithm>
 #include <memory>
@@ -148,18 +152,30 @@ void RegisterMouseRoutes(CRouteTable& table, MouseRouteServices provided) {
                       }));
     table.AddNumbered(kSection, moving, QStringLiteral("DPI_slider_"), DeviceNeed::Mouse,
                       onMouse([](CCorvaneMouseDevice& mouse, RouteCall& call) {
-                          if (InStageRange(call.number))
-                              mouse.ShowDpiValue(call.number, mouse.GetDpiSliderValue(call.number));
+                          // while dragged, the slider's value follows its thumb only after
+                          // this: the thumb's position is the one to show
+                          auto* slider = qobject_cast<QAbstractSlider*>(call.msg.pSender);
+                          if (InStageRange(call.number) && slider)
+                              mouse.ShowDpiValue(call.number, slider->sliderPosition());
                       }));
     for (const QString& type : {leave, enter})
-        table.AddNumbered(kSection, type, QStringLiteral("DPI_edit_"), DeviceNeed::Mouse,
-                          onMouse([services](CCorvaneMouseDevice& mouse, RouteCall& call) {
-                              if (!InStageRange(call.number) || !DpiWritable(mouse, services))
-                                  return;
-                              const std::optional<int> position = mouse.ReadDpiEdit(call.number);
-                              if (position)
-                                  SetStagePosition(mouse, call.number, *position, services);
-                          }));
+        table.AddNumbered(
+            kSection, type, QStringLiteral("DPI_edit_"), DeviceNeed::Mouse,
+            onMouse([services](CCorvaneMouseDevice& mouse, RouteCall& call) {
+                if (!InStageRange(call.number) || !DpiWritable(mouse, services))
+                    return;
+                const QString typed = CControlUI(call.msg.pSender).GetText().trimmed();
+                const std::optional<int> position = mouse.ReadDpiEdit(call.number);
+                if (!position)
+                    return;
+                SetStagePosition(mouse, call.number, *position, services);
+                // the sensor takes steps: a typed DPI between two is said rounded
+                const QString kept = CControlUI(call.msg.pSender).GetText();
+                if (!typed.isEmpty() && kept != typed)
+                    CStatusLine::Say(CSkinResources::Instance()
+                                         .Translate(QStringLiteral("dpi_status_rounded"))
+                                         .arg(typed, kept));
+            }));
     table.AddNumbered(kSection, click, QStringLiteral("DPI_color_option_"), DeviceNeed::Mouse,
                       onMouse([services](CCorvaneMouseDevice& mouse, RouteCall& call) {
                           if (!InStageRange(call.number) || !services->chooseColour)

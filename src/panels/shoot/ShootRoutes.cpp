@@ -1,5 +1,8 @@
 #include "ShootRoutes.h"
 
+#include "SkinResources.h"
+#include "StatusLine.h"
+
 #include "ShootControlUI.h"
 
 #include "CorvaneMouseDevice.h"
@@ -62,6 +65,9 @@ void RegisterShootRoutes(CRouteTable& table, ShootRouteServices provided) {
             const QString problem = mouse.DownloadShootData();
             if (!problem.isEmpty() && services->showMessage)
                 services->showMessage(QStringLiteral("shoot_download_failed"), problem);
+            else if (problem.isEmpty())
+                CStatusLine::Say(
+                    CSkinResources::Instance().Translate(QStringLiteral("shoot_status_written")));
         });
     add(click, "shootdate_reset_btn",
         [services](CShootControlUI& panel, CCorvaneMouseDevice&, RouteCall&) {

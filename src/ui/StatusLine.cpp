@@ -1,0 +1,6 @@
+#include "StatusLine.h"
+
+CStatusLine& CStatusLine::Instance() {
+    static CStatusLine line;
+    return line;
+}
