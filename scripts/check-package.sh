@@ -99,6 +99,8 @@ version=$(dpkg-deb -f "$first_deb" Version)
 # and changelog differ, nothing is compiled again.
 upgrade_version=$version+1
 upgrade_deb=$(make_package "$upgrade_version")
+# The build folder goes back to the program's own version for the next build in it.
+cmake -S "$root" -B "$build_dir" -DVPC_PACKAGE_VERSION= >"$work/configure.log"
 ok "$(basename "$first_deb") ($(du -h "$first_deb" | cut -f1))"
 ok "$(basename "$upgrade_deb"), the same build at a higher version, for the upgrade"
 
@@ -164,6 +166,13 @@ check_installed_program() {
     local size
     size=$(od -An -tu1 -j16 -N8 "$shot" | awk '{ printf "%dx%d", $3 * 256 + $4, $7 * 256 + $8 }')
     ok "/usr/bin/vorna-control-center --simulate --screenshot: a ${size} picture of the window"
+    # what it says it read: the installed skin and data, never this source tree's
+    if ! grep -q -F "Skin folder: /usr/share/vorna-control-center/skin/" "$work/run.log" ||
+        ! grep -q -F "Default data folder: /usr/share/vorna-control-center/DefaultData" "$work/run.log"; then
+        cat "$work/run.log" >&2
+        fail "the installed program did not take its skin and data from /usr/share"
+    fi
+    ok "skin and default data read from /usr/share/vorna-control-center"
 }
 step "Starting the installed program"
 check_installed_program "$version"
