@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -288,6 +290,52 @@ TEST_F(LinkTest, StoppingTheWatchdogEndsItsWaitAtOnce) {
     EXPECT_TRUE(link->IsWatchdogRunning());
     link->StopWatchdog(); // joins: the exit event ends the 1000 ms wait
     EXPECT_FALSE(link->IsWatchdogRunning());
+}
+
+// An executable file standing for the companion at `path` (made with its folders).
+void PlaceCompanion(const std::filesystem::path& path, std::filesystem::perms mode) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << "#!/bin/sh\n";
+    std::filesystem::permissions(path, mode);
+}
+
+// Installed, the companion lives in the program's library folder (<prefix>/lib/
+// vorna-control-center), not in bin beside the programs the user runs.
+TEST(CompanionLocation, AnInstalledProgramFindsItInItsLibraryFolder) {
+    QTemporaryDir prefix;
+    const std::filesystem::path root = prefix.path().toStdString();
+    const std::filesystem::path installed = root / "lib/vorna-control-center/vorna-audio-capture";
+    PlaceCompanion(installed, std::filesystem::perms::owner_all);
+    EXPECT_EQ(CAudioRecordLink::FindProgramNear(root / "bin/vorna-control-center"),
+              installed.string());
+}
+
+TEST(CompanionLocation, OneBesideTheProgramComesFirst) {
+    QTemporaryDir prefix;
+    const std::filesystem::path root = prefix.path().toStdString();
+    PlaceCompanion(root / "lib/vorna-control-center/vorna-audio-capture",
+                   std::filesystem::perms::owner_all);
+    PlaceCompanion(root / "bin/vorna-audio-capture", std::filesystem::perms::owner_all);
+    EXPECT_EQ(CAudioRecordLink::FindProgramNear(root / "bin/vorna-control-center"),
+              (root / "bin/vorna-audio-capture").string());
+}
+
+TEST(CompanionLocation, AFileThatCannotRunIsNotTaken) {
+    QTemporaryDir prefix;
+    const std::filesystem::path root = prefix.path().toStdString();
+    PlaceCompanion(root / "lib/vorna-control-center/vorna-audio-capture",
+                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(CAudioRecordLink::FindProgramNear(root / "bin/vorna-control-center"), "");
+}
+
+// In the build tree the test programs find the companion that this build made.
+TEST(CompanionLocation, TheBuildTreesCompanionIsFound) {
+    const QByteArray chosen = qgetenv("VPC_AUDIO_CAPTURE_PROGRAM");
+    qunsetenv("VPC_AUDIO_CAPTURE_PROGRAM");
+    const std::string found = CAudioRecordLink::FindProgram();
+    if (!chosen.isEmpty())
+        qputenv("VPC_AUDIO_CAPTURE_PROGRAM", chosen);
+    EXPECT_TRUE(std::filesystem::equivalent(found, VPC_AUDIO_CAPTURE_PROGRAM)) << found;
 }
 
 } // namespace

@@ -71,21 +71,32 @@ void CAudioRecordLink::EndChild() {
     m_child = 0;
 }
 
+std::filesystem::path CAudioRecordLink::InstalledProgramPath(const std::filesystem::path& self) {
+    return self.parent_path().parent_path() / "lib" / "vorna-control-center" / ac::kProgramName;
+}
+
+std::string CAudioRecordLink::FindProgramNear(const std::filesystem::path& self) {
+    for (const std::filesystem::path& candidate :
+         {self.parent_path() / ac::kProgramName, InstalledProgramPath(self)})
+        if (Executable(candidate.string()))
+            return candidate.string();
+    return {};
+}
+
 std::string CAudioRecordLink::FindProgram() {
     if (const char* chosen = std::getenv("VPC_AUDIO_CAPTURE_PROGRAM"); chosen && *chosen)
         return chosen;
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        const std::string beside = (self.parent_path() / ac::kProgramName).string();
-        if (Executable(beside))
-            return beside;
-    }
+    if (!error)
+        if (std::string found = FindProgramNear(self); !found.empty())
+            return found;
 #ifdef VPC_AUDIO_CAPTURE_BUILD_PATH
     if (Executable(VPC_AUDIO_CAPTURE_BUILD_PATH))
         return VPC_AUDIO_CAPTURE_BUILD_PATH;
 #endif
-    return error ? std::string(ac::kProgramName) : (self.parent_path() / ac::kProgramName).string();
+    // not there: the path where an installed program expects it, for the message that says so
+    return error ? std::string(ac::kProgramName) : InstalledProgramPath(self).string();
 }
 
 bool CAudioRecordLink::LaunchAudioRecord() {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -46,9 +47,13 @@ public:
                      QObject* parent = nullptr);
     ~CAudioRecordLink() override;
 
-    // The companion beside this program (VPC_AUDIO_CAPTURE_PROGRAM overrides it; in a build
-    // tree it sits beside the main program too).
+    // The companion of this program (VPC_AUDIO_CAPTURE_PROGRAM overrides it): see
+    // FindProgramNear; in a build tree it sits beside the main program.
     static std::string FindProgram();
+    // The companion of the program at `self`: beside it, or in the program's own library folder
+    // (<prefix>/lib/vorna-control-center, where it is installed: users never run it
+    // themselves); empty when neither holds an executable one.
+    static std::string FindProgramNear(const std::filesystem::path& self);
 
     // Starts the companion (no parameters, its output to ours); false when it cannot start.
     bool LaunchAudioRecord();
@@ -86,6 +91,9 @@ public:
     bool CompanionRunning() const;
 
 private:
+    // <prefix>/lib/vorna-control-center/vorna-audio-capture for the program at <prefix>/bin.
+    static std::filesystem::path InstalledProgramPath(const std::filesystem::path& self);
+
     void WatchdogLoop();
     void WatchdogPass();
     // The watchdog's wait before its next pass.
