@@ -154,7 +154,9 @@ bool CPipeWireFixture::PlugHeadset() {
     const std::string source =
         std::string("{ factory.name = support.null-audio-sink node.name = \"") + kHeadsetSource +
         "\" node.description = \"Vorna QMT58 Headset Microphone\" media.class = "
-        "Audio/Source/Virtual audio.position = [ MONO ] object.linger = true device.bus = usb }";
+        "Audio/Source/Virtual audio.position = [ MONO ] object.linger = true device.bus = usb "
+        // what is captured follows the source's volume and mute, as a sound card's does
+        "monitor.channel-volumes = true }";
     return RunTool({"pw-cli", "create-node", "adapter", sink}, 5s) &&
            RunTool({"pw-cli", "create-node", "adapter", source}, 5s) && WaitForNode(kHeadsetSink) &&
            WaitForNode(kHeadsetSource);
@@ -291,8 +293,12 @@ std::optional<ToneLevels> CToneMeter::Measure(const std::string& sink, double se
 std::optional<std::vector<float>> Record(const std::string& node, bool sinkMonitor,
                                          double seconds) {
     constexpr int kRate = 48000;
-    std::vector<std::string> argv = {"pw-record", "--target", node,         "--format", "f32",
-                                     "--rate",    "48000",    "--channels", "1"};
+    // a sink's monitor is recorded in stereo and its left channel kept: a mono recording
+    // would be a down-mix of both
+    const int channels = sinkMonitor ? 2 : 1;
+    std::vector<std::string> argv = {"pw-record", "--target",   node,
+                                     "--format",  "f32",        "--rate",
+                                     "48000",     "--channels", std::to_string(channels)};
     if (sinkMonitor) {
         argv.push_back("-P");
         argv.push_back("{ stream.capture.sink = true }");
@@ -308,7 +314,8 @@ std::optional<std::vector<float>> Record(const std::string& node, bool sinkMonit
     const auto deadline =
         Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000) + 8000);
     char chunk[16384];
-    while (bytes.size() < wanted * 4 && Clock::now() < deadline) {
+    const std::size_t frameBytes = 4 * static_cast<std::size_t>(channels);
+    while (bytes.size() < wanted * frameBytes && Clock::now() < deadline) {
         pollfd fd{recorder.OutputFd(), POLLIN, 0};
         const int ready = ::poll(&fd, 1, 500);
         if (ready < 0 && errno == EINTR)
@@ -321,10 +328,11 @@ std::optional<std::vector<float>> Record(const std::string& node, bool sinkMonit
         bytes.append(chunk, static_cast<std::size_t>(n));
     }
     recorder.Stop();
-    if (bytes.size() < wanted * 4)
+    if (bytes.size() < wanted * frameBytes)
         return std::nullopt;
     std::vector<float> samples(wanted - skip);
-    std::memcpy(samples.data(), bytes.data() + skip * 4, samples.size() * 4);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        std::memcpy(&samples[i], bytes.data() + (skip + i) * frameBytes, 4);
     return samples;
 }
 

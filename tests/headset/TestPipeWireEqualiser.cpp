@@ -11,6 +11,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace vpc::devices::headset {
 namespace {
@@ -18,6 +20,16 @@ namespace {
 using namespace std::chrono_literals;
 using test::CPipeWireFixture;
 using test::kHeadsetSink;
+
+// True while the process runs (an ended one that nobody reaped yet is a zombie: not running).
+bool Alive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
 
 class PipeWireEqualiserTest : public ::testing::Test {
 protected:
@@ -65,7 +77,7 @@ TEST_F(PipeWireEqualiserTest, AKilledProgramLeavesNoFilterAndAStaleOneIsReplaced
     ASSERT_EQ(::kill(holder.Pid(), SIGKILL), 0);
     holder.Wait(5s);
     EXPECT_TRUE(pipewire->WaitForNode(kEqualiserSinkNode, false)) << "the filter ended";
-    EXPECT_NE(::kill(filter, 0), 0);
+    EXPECT_FALSE(Alive(filter)) << "its process ended";
 
     // a filter of an earlier run that did not end (one started by hand, as such a run would)
     CChildProcess stale;
