@@ -162,6 +162,15 @@ bool CPipeWireFixture::PlugHeadset() {
            WaitForNode(kHeadsetSource);
 }
 
+bool CPipeWireFixture::AddSink(const std::string& name) {
+    return RunTool({"pw-cli", "create-node", "adapter",
+                    "{ factory.name = support.null-audio-sink node.name = \"" + name +
+                        "\" media.class = Audio/Sink audio.position = [ FL FR ] "
+                        "object.linger = true }"},
+                   5s) &&
+           WaitForNode(name);
+}
+
 bool CPipeWireFixture::UnplugHeadset() {
     RunTool({"pw-cli", "destroy", kHeadsetSink}, 5s);
     RunTool({"pw-cli", "destroy", kHeadsetSource}, 5s);

@@ -36,6 +36,8 @@ public:
 
     // Plugs the virtual headset in (its sink and source) or takes it out.
     bool PlugHeadset();
+    // Adds another output (the machine's speakers, say).
+    bool AddSink(const std::string& name);
     bool UnplugHeadset();
     // Waits until a node of that name is there (or gone, with `present` false).
     std::optional<devices::headset::PipeWireNode>

@@ -66,6 +66,44 @@ TEST_F(PipeWireEqualiserTest, NewGainsChangeTheRunningFilterAndTheDefaultComesBa
     EXPECT_TRUE(pipewire->WaitForDefault(true, kHeadsetSink)) << "given back at the end";
 }
 
+TEST_F(PipeWireEqualiserTest, TheFilterTakesTheHeadsetsDefaultPlaceAndKeepsTheUsersChoice) {
+    constexpr const char* kSpeakers = "alsa_output.pci-0000_00_1f.3.analog-stereo";
+    ASSERT_TRUE(pipewire->AddSink(kSpeakers));
+    struct Case {
+        const char* what;
+        const char* chosenBefore;  // the user's default before the filter starts
+        bool filterIsDefault;      // while it runs
+        const char* chosenWhileOn; // the user's pick while it runs (null: none)
+        const char* defaultAfter;  // when it has gone
+    };
+    const Case cases[] = {
+        {"the headset is the default", kHeadsetSink, true, nullptr, kHeadsetSink},
+        {"the speakers are the default", kSpeakers, false, nullptr, kSpeakers},
+        {"the user picks the speakers meanwhile", kHeadsetSink, true, kSpeakers, kSpeakers},
+    };
+    const CPipeWireGraph graph;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(graph.SetConfiguredDefault(true, c.chosenBefore));
+        ASSERT_TRUE(pipewire->WaitForDefault(true, c.chosenBefore)) << c.what;
+        {
+            CPipeWireEqualiser equaliser(Folder(), graph);
+            equaliser.SetTarget(kHeadsetSink);
+            ASSERT_TRUE(equaliser.Apply(EqPresetTable()[0])) << equaliser.Problem();
+            EXPECT_EQ(equaliser.IsDefaultOutput(), c.filterIsDefault) << c.what;
+            EXPECT_TRUE(pipewire->WaitForDefault(true, c.filterIsDefault ? kEqualiserSinkNode
+                                                                         : c.chosenBefore))
+                << c.what;
+            if (c.chosenWhileOn) {
+                ASSERT_TRUE(graph.SetConfiguredDefault(true, c.chosenWhileOn));
+                ASSERT_TRUE(pipewire->WaitForDefault(true, c.chosenWhileOn));
+            }
+        }
+        EXPECT_TRUE(pipewire->WaitForNode(kEqualiserSinkNode, false)) << c.what;
+        EXPECT_TRUE(pipewire->WaitForDefault(true, c.defaultAfter)) << c.what;
+        EXPECT_EQ(graph.Default(true, true), c.defaultAfter) << c.what << ": the user's choice";
+    }
+}
+
 TEST_F(PipeWireEqualiserTest, AKilledProgramLeavesNoFilterAndAStaleOneIsReplaced) {
     // the program's part killed with SIGKILL: its filter ends with it
     CChildProcess holder;

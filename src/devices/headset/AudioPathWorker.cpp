@@ -215,9 +215,14 @@ void CAudioPathWorker::Run() {
     }
     const bool watchingCards = cards >= 0;
     bool graphChanged = false;
+    auto monitorStarted = std::chrono::steady_clock::time_point{};
     std::uint64_t lastSeen = ~std::uint64_t{0};
     for (;;) {
-        if (m_watchGraph && !monitor.Running() && CPipeWireGraph::ServerRunning()) {
+        if (m_watchGraph && !monitor.Running() && CPipeWireGraph::ServerRunning() &&
+            std::chrono::steady_clock::now() - monitorStarted >=
+                std::chrono::milliseconds(kLookForServerMs)) {
+            // at most one start per interval: a watcher that ends at once does not spin
+            monitorStarted = std::chrono::steady_clock::now();
             events = std::make_unique<CNodeEvents>();
             monitor.Start({"pw-mon", "--no-colors"}, true);
         }

@@ -12,17 +12,14 @@ CDefaultNodeClaim::~CDefaultNodeClaim() {
 bool CDefaultNodeClaim::Take(const std::string& headsetNode, const std::string& filterNode) {
     const std::string configured = m_graph.Default(m_sink, true);
     const std::string current = m_graph.Default(m_sink, false);
-    const bool headsetIsDefault =
-        configured == headsetNode || configured == filterNode ||
-        ((configured.empty() || configured == current) && current == headsetNode);
-    // a configured default that is gone (the headset unplugged, our filter of a crashed run)
-    // leaves PipeWire's choice in `current`
-    const bool fallback = current == headsetNode && configured != current;
-    if (!headsetIsDefault && !fallback)
+    // the headset is the default: the user's choice, or PipeWire's while the chosen one is gone;
+    // our filter as the choice was left by a run that ended without giving it back
+    if (configured != headsetNode && configured != filterNode && current != headsetNode)
         return m_taken = false;
     if (configured != filterNode && !m_graph.SetConfiguredDefault(m_sink, filterNode))
         return m_taken = false;
-    m_headset = headsetNode;
+    // what the user had chosen is what comes back
+    m_previous = configured.empty() || configured == filterNode ? headsetNode : configured;
     m_filter = filterNode;
     return m_taken = true;
 }
@@ -31,8 +28,9 @@ void CDefaultNodeClaim::GiveBack() {
     if (!m_taken)
         return;
     m_taken = false;
+    // a default the user picked meanwhile stays
     if (m_graph.Default(m_sink, true) == m_filter)
-        m_graph.SetConfiguredDefault(m_sink, m_headset);
+        m_graph.SetConfiguredDefault(m_sink, m_previous);
 }
 
 } // namespace vpc::devices::headset

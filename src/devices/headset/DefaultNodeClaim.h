@@ -20,7 +20,7 @@ public:
     // When the headset's node (or our filter, left by an earlier run) is the default, the
     // filter takes its place. True when the filter is the default now.
     bool Take(const std::string& headsetNode, const std::string& filterNode);
-    // The headset gets its place back, if the filter still holds it.
+    // The default chosen before comes back, if the filter still holds the place.
     void GiveBack();
     bool Taken() const { return m_taken; }
 
@@ -28,7 +28,7 @@ private:
     const CPipeWireGraph& m_graph;
     bool m_sink;
     bool m_taken = false;
-    std::string m_headset;
+    std::string m_previous; // the configured default before the filter took it
     std::string m_filter;
 };
 
