@@ -67,9 +67,11 @@ protected:
         device->SetDeviceName(QStringLiteral("HD"));
         device->SetIdentity(identity);
         device->SetLightType(3);
+        // the in-memory chip in place of the sound card's (which the sound tests measure)
+        device->UseAudioChip(std::make_unique<CSimulatedAudioChip>());
         device->Init();
         chip = dynamic_cast<CSimulatedAudioChip*>(device->AudioChip());
-        ASSERT_NE(chip, nullptr) << "a simulated headset gets the simulated chip";
+        ASSERT_NE(chip, nullptr) << "the chip given before Init stays";
         hid::CCommandChannel& channel = device->Channel();
         ASSERT_TRUE(channel.WiredInterface().Open(identity.path, true, true, true, false));
         channel.SetMode(1);

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -78,41 +80,19 @@ TEST(LinuxAudioTest, TheFilterChainCarriesTheBandGains) {
     EXPECT_EQ(MakeEqualiserFilterChain(gains, "").find("target.object"), std::string::npos);
 }
 
-TEST(LinuxAudioTest, ANewFilterReplacesTheRunningOne) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    // stands in for pipewire: runs until it is told to end, whatever its arguments
-    const std::string program = dir.path().toStdString() + "/fake-pipewire";
-    std::ofstream(program) << "#!/bin/sh\nexec sleep 60\n";
-    ::chmod(program.c_str(), 0755);
-    CPipeWireEqualiser filter("", dir.path().toStdString(), program);
-    ASSERT_TRUE(filter.Apply({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    const pid_t first = filter.RunningProcess();
-    ASSERT_GT(first, 0);
-    EXPECT_EQ(::kill(first, 0), 0);
-    ASSERT_TRUE(filter.Apply({-1, -2, -3, -4, -5, -6, -7, -8, -9, -10}));
-    const pid_t second = filter.RunningProcess();
-    EXPECT_NE(second, first);
-    EXPECT_EQ(::kill(first, 0), -1) << "the first filter is gone, not left running";
-    std::ifstream conf(dir.path().toStdString() + "/headset-equaliser.conf");
-    const std::string text((std::istreambuf_iterator<char>(conf)),
-                           std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("\"Gain\" = -10.0"), std::string::npos);
-    filter.Remove();
-    EXPECT_EQ(filter.RunningProcess(), -1);
-    EXPECT_EQ(::kill(second, 0), -1);
-}
-
-// Records the filters the chip asks for.
+// Records the filters the chip asks for (on the chip's worker thread).
 struct RecordingFilter : IEqualiserFilter {
+    void SetTarget(const std::string& sink) override { target = sink; }
     bool Apply(const data::EqValues& gains) override {
         applied.push_back(gains);
         return works;
     }
     void Remove() override { ++removed; }
+    std::string Problem() const override { return works ? "" : "the filter did not load"; }
     std::vector<data::EqValues> applied;
+    std::string target;
     int removed = 0;
-    bool works = true;
+    std::atomic<bool> works = true;
 };
 
 TEST(LinuxAudioTest, WithoutTheCardTheEqualiserStillWorksAndTheMicrophoneSaysSo) {
@@ -120,31 +100,51 @@ TEST(LinuxAudioTest, WithoutTheCardTheEqualiserStillWorksAndTheMicrophoneSaysSo)
     ASSERT_TRUE(proc.isValid());
     auto filter = std::make_unique<RecordingFilter>();
     RecordingFilter& seen = *filter;
-    CLinuxAudioChip chip(0x0C76, 0x1630, std::move(filter), proc.path().toStdString());
+    LinuxAudioSetup setup;
+    setup.vendorId = 0x0C76;
+    setup.productId = 0x1630;
+    setup.procRoot = proc.path().toStdString();
+    setup.equaliser = std::move(filter);
+    setup.finder = [](std::string&) { return std::optional<HeadsetNodes>({"headset_sink", ""}); };
+    setup.watchGraph = false;
+    CLinuxAudioChip chip(std::move(setup));
     data::CHs6533Profiledata profile;
     CHeadsetAudio audio(chip, profile, {});
     ASSERT_TRUE(audio.Connect());
+    ASSERT_TRUE(chip.WaitIdle(std::chrono::seconds(10)));
     ASSERT_EQ(chip.Problems().size(), 1u);
     EXPECT_NE(chip.Problems()[0].find("no ALSA sound card"), std::string::npos);
     EXPECT_FALSE(audio.ToggleMicMute());
     EXPECT_FALSE(audio.MagicVoiceSupported());
 
+    ASSERT_TRUE(chip.WaitIdle(std::chrono::seconds(10)));
     seen.applied.clear();
     audio.SelectEqPreset(7);
+    ASSERT_TRUE(chip.WaitIdle(std::chrono::seconds(10)));
     ASSERT_EQ(seen.applied.size(), 1u) << "one filter for the ten bands";
     EXPECT_EQ(seen.applied[0], (data::EqValues{14, 10, 4, 0, -4, -3, -1, 1, 2, 3}));
+    EXPECT_EQ(seen.target, "headset_sink");
     audio.SetEqBand(9, -6);
+    ASSERT_TRUE(chip.WaitIdle(std::chrono::seconds(10)));
     ASSERT_EQ(seen.applied.size(), 2u);
     EXPECT_EQ(seen.applied[1][9], -6);
     const int removedBefore = seen.removed;
     audio.SelectEqPreset(0);
+    ASSERT_TRUE(chip.WaitIdle(std::chrono::seconds(10)));
     EXPECT_EQ(seen.removed, removedBefore + 1) << "no equaliser: the filter goes";
 
     seen.works = false;
     audio.SelectEqPreset(2);
+    ASSERT_TRUE(chip.WaitIdle(std::chrono::seconds(10)));
     EXPECT_EQ(chip.Problems().size(), 2u);
+    EXPECT_EQ(audio.Problems().back(), "the filter did not load") << "the connection tells it";
     audio.SelectEqPreset(3);
+    ASSERT_TRUE(chip.WaitIdle(std::chrono::seconds(10)));
     EXPECT_EQ(chip.Problems().size(), 2u) << "said once";
+    seen.works = true;
+    audio.SelectEqPreset(4);
+    ASSERT_TRUE(chip.WaitIdle(std::chrono::seconds(10)));
+    EXPECT_EQ(chip.Problems().size(), 1u) << "a filter that runs again is no problem";
 }
 
 // A card the kernel lists but ALSA cannot open: the mixer library is loaded when the chip first

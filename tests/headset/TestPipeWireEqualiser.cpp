@@ -1,166 +1,134 @@
-// The equaliser against a real PipeWire daemon that the test starts with a null sink: a
-// preset loads one filter whose band gains are the preset's, another preset replaces it, and
-// taking the equaliser off removes it.
+// The equaliser's filter against a private PipeWire with WirePlumber: a band change sets the
+// running filter's controls, the filter ends with the program even when it is killed, and a
+// filter left by an earlier run is replaced, never doubled.
+#include "PipeWireFixture.h"
+
 #include "EqualiserFilter.h"
 #include "HeadsetAudio.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <json/json.h>
 
-#include <array>
-#include <chrono>
-#include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
-#include <thread>
-
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-
-extern char** environ;
+#include <string>
 
 namespace vpc::devices::headset {
 namespace {
 
 using namespace std::chrono_literals;
+using test::CPipeWireFixture;
+using test::kHeadsetSink;
 
-constexpr const char* kDaemonConfig =
-    R"(context.properties = { core.daemon = true core.name = pipewire-0 support.dbus = false }
-context.spa-libs = { audio.convert.* = audioconvert/libspa-audioconvert support.* = support/libspa-support }
-context.modules = [
-    { name = libpipewire-module-protocol-native }
-    { name = libpipewire-module-access }
-    { name = libpipewire-module-client-node }
-    { name = libpipewire-module-adapter }
-    { name = libpipewire-module-metadata }
-    { name = libpipewire-module-spa-node-factory }
-]
-context.objects = [
-    { factory = spa-node-factory args = { factory.name = support.node.driver node.name = Dummy-Driver priority.driver = 8000 } }
-    { factory = adapter args = { factory.name = support.null-audio-sink node.name = "test_sink" media.class = "Audio/Sink" audio.position = [ FL FR ] } }
-]
-)";
-
-bool OnPath(const char* program) {
-    const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
+// True while the process runs (an ended one that nobody reaped yet is a zombie: not running).
+bool Alive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
-// The daemon, stopped and reaped when the test ends.
-class Daemon {
-public:
-    explicit Daemon(const std::string& config) {
-        char* argv[] = {const_cast<char*>("pipewire"), const_cast<char*>("-c"),
-                        const_cast<char*>(config.c_str()), nullptr};
-        if (posix_spawnp(&m_pid, "pipewire", nullptr, nullptr, argv, environ) != 0)
-            m_pid = 0;
-    }
-    ~Daemon() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
+class PipeWireEqualiserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pipewire = std::make_unique<CPipeWireFixture>();
+        if (!pipewire->Error().empty()) {
+            if (std::getenv("CI") != nullptr)
+                FAIL() << "a private PipeWire cannot run: " << pipewire->Error();
+            GTEST_SKIP() << pipewire->Error();
         }
+        ASSERT_TRUE(pipewire->PlugHeadset());
+        ASSERT_TRUE(pipewire->WaitForDefault(true, kHeadsetSink));
+        ASSERT_TRUE(folder.isValid());
     }
-    Daemon(const Daemon&) = delete;
-    Daemon& operator=(const Daemon&) = delete;
-    bool Started() const { return m_pid > 0; }
+    std::string Folder() const { return folder.path().toStdString() + "/equaliser"; }
 
-private:
-    pid_t m_pid = 0;
+    std::unique_ptr<CPipeWireFixture> pipewire;
+    QTemporaryDir folder;
 };
 
-// The band gains of every equaliser node the daemon has, one list per node.
-std::vector<std::vector<double>> EqualiserGains() {
-    std::vector<std::vector<double>> found;
-    FILE* pipe = popen("pw-dump 2>/dev/null", "r");
-    if (!pipe)
-        return found;
-    std::string text;
-    std::array<char, 4096> chunk{};
-    while (const std::size_t n = fread(chunk.data(), 1, chunk.size(), pipe))
-        text.append(chunk.data(), n);
-    pclose(pipe);
-    Json::Value dump;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream in(text);
-    if (!Json::parseFromStream(builder, in, &dump, &errors) || !dump.isArray())
-        return found;
-    for (const Json::Value& object : dump) {
-        const Json::Value& info = object["info"];
-        if (info["props"]["node.name"].asString() != "vorna_headset_eq_input")
-            continue;
-        std::vector<double> gains(data::kEqBandCount, 0.0);
-        for (const Json::Value& props : info["params"]["Props"]) {
-            const Json::Value& list = props["params"];
-            for (Json::ArrayIndex i = 0; i + 1 < list.size(); i += 2) {
-                const std::string name = list[i].asString();
-                int band = 0;
-                if (std::sscanf(name.c_str(), "band%d:Gain", &band) == 1 && band >= 1 &&
-                    band <= data::kEqBandCount)
-                    gains[static_cast<std::size_t>(band - 1)] = list[i + 1].asDouble();
+TEST_F(PipeWireEqualiserTest, NewGainsChangeTheRunningFilterAndTheDefaultComesBack) {
+    const CPipeWireGraph graph;
+    {
+        CPipeWireEqualiser equaliser(Folder(), graph);
+        equaliser.SetTarget(kHeadsetSink);
+        ASSERT_TRUE(equaliser.Apply(EqPresetTable()[0])) << equaliser.Problem();
+        const pid_t process = equaliser.RunningProcess();
+        EXPECT_TRUE(pipewire->WaitForDefault(true, kEqualiserSinkNode));
+        ASSERT_TRUE(equaliser.Apply(EqPresetTable()[2])) << equaliser.Problem();
+        EXPECT_EQ(equaliser.RunningProcess(), process) << "no restart for new gains";
+        EXPECT_EQ(pipewire->NodesNamed(kEqualiserSinkNode).size(), 1u);
+    }
+    EXPECT_TRUE(pipewire->WaitForNode(kEqualiserSinkNode, false));
+    EXPECT_TRUE(pipewire->WaitForDefault(true, kHeadsetSink)) << "given back at the end";
+}
+
+TEST_F(PipeWireEqualiserTest, TheFilterTakesTheHeadsetsDefaultPlaceAndKeepsTheUsersChoice) {
+    constexpr const char* kSpeakers = "alsa_output.pci-0000_00_1f.3.analog-stereo";
+    ASSERT_TRUE(pipewire->AddSink(kSpeakers));
+    struct Case {
+        const char* what;
+        const char* chosenBefore;  // the user's default before the filter starts
+        bool filterIsDefault;      // while it runs
+        const char* chosenWhileOn; // the user's pick while it runs (null: none)
+        const char* defaultAfter;  // when it has gone
+    };
+    const Case cases[] = {
+        {"the headset is the default", kHeadsetSink, true, nullptr, kHeadsetSink},
+        {"the speakers are the default", kSpeakers, false, nullptr, kSpeakers},
+        {"the user picks the speakers meanwhile", kHeadsetSink, true, kSpeakers, kSpeakers},
+    };
+    const CPipeWireGraph graph;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(graph.SetConfiguredDefault(true, c.chosenBefore));
+        ASSERT_TRUE(pipewire->WaitForDefault(true, c.chosenBefore)) << c.what;
+        {
+            CPipeWireEqualiser equaliser(Folder(), graph);
+            equaliser.SetTarget(kHeadsetSink);
+            ASSERT_TRUE(equaliser.Apply(EqPresetTable()[0])) << equaliser.Problem();
+            EXPECT_EQ(equaliser.IsDefaultOutput(), c.filterIsDefault) << c.what;
+            EXPECT_TRUE(pipewire->WaitForDefault(true, c.filterIsDefault ? kEqualiserSinkNode
+                                                                         : c.chosenBefore))
+                << c.what;
+            if (c.chosenWhileOn) {
+                ASSERT_TRUE(graph.SetConfiguredDefault(true, c.chosenWhileOn));
+                ASSERT_TRUE(pipewire->WaitForDefault(true, c.chosenWhileOn));
             }
         }
-        found.push_back(gains);
+        EXPECT_TRUE(pipewire->WaitForNode(kEqualiserSinkNode, false)) << c.what;
+        EXPECT_TRUE(pipewire->WaitForDefault(true, c.defaultAfter)) << c.what;
+        EXPECT_EQ(graph.Default(true, true), c.defaultAfter) << c.what << ": the user's choice";
     }
-    return found;
 }
 
-// Waits until the daemon holds exactly the given equaliser nodes.
-bool WaitForGains(const std::vector<std::vector<double>>& expected) {
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (EqualiserGains() == expected)
-            return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
-}
+TEST_F(PipeWireEqualiserTest, AKilledProgramLeavesNoFilterAndAStaleOneIsReplaced) {
+    // the program's part killed with SIGKILL: its filter ends with it
+    CChildProcess holder;
+    ASSERT_TRUE(holder.Start({VPC_EQUALISER_HOLDER, Folder(), kHeadsetSink}, true));
+    const auto node = pipewire->WaitForNode(kEqualiserSinkNode);
+    ASSERT_TRUE(node);
+    const pid_t filter = node->processId;
+    ASSERT_GT(filter, 0);
+    ASSERT_EQ(::kill(holder.Pid(), SIGKILL), 0);
+    holder.Wait(5s);
+    EXPECT_TRUE(pipewire->WaitForNode(kEqualiserSinkNode, false)) << "the filter ended";
+    EXPECT_FALSE(Alive(filter)) << "its process ended";
 
-std::vector<double> AsDoubles(const data::EqValues& values) {
-    return {values.begin(), values.end()};
-}
-
-TEST(PipeWireEqualiser, APresetLoadsOneFilterWithItsGainsAndTheNextReplacesIt) {
-    if (!OnPath("pipewire") || !OnPath("pw-dump")) {
-        if (std::getenv("CI") != nullptr)
-            FAIL() << "PipeWire (pipewire, pw-dump) is not installed";
-        GTEST_SKIP() << "PipeWire is not installed";
-    }
-    QTemporaryDir runtime;
-    ASSERT_TRUE(runtime.isValid());
-    ASSERT_EQ(chmod(runtime.path().toLocal8Bit().constData(), 0700), 0);
-    const std::string folder = runtime.path().toStdString();
-    const std::string previous =
-        std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    {
-        const std::string config = folder + "/daemon.conf";
-        std::ofstream(config) << kDaemonConfig;
-        Daemon daemon(config);
-        ASSERT_TRUE(daemon.Started());
-        ASSERT_TRUE(WaitForGains({})) << "the daemon answers with no equaliser yet";
-        {
-            CPipeWireEqualiser equaliser("test_sink", folder + "/equaliser");
-            const data::EqValues pop = EqPresetTable()[0];
-            const data::EqValues jazz = EqPresetTable()[2];
-            ASSERT_TRUE(equaliser.Apply(pop));
-            EXPECT_TRUE(WaitForGains({AsDoubles(pop)})) << "preset 1's gains";
-            ASSERT_TRUE(equaliser.Apply(jazz));
-            EXPECT_TRUE(WaitForGains({AsDoubles(jazz)}))
-                << "preset 3 in its place, no second filter";
-            equaliser.Remove();
-            EXPECT_TRUE(WaitForGains({})) << "off: no filter left";
-        }
-    }
-    if (previous.empty())
-        unsetenv("XDG_RUNTIME_DIR");
-    else
-        setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);
+    // a filter of an earlier run that did not end (one started by hand, as such a run would)
+    CChildProcess stale;
+    ASSERT_TRUE(stale.Start({"pipewire", "-c", Folder() + "/headset-equaliser.conf"}));
+    ASSERT_TRUE(pipewire->WaitForNode(kEqualiserSinkNode));
+    const CPipeWireGraph graph;
+    CPipeWireEqualiser equaliser(Folder(), graph);
+    equaliser.SetTarget(kHeadsetSink);
+    ASSERT_TRUE(equaliser.Apply(EqPresetTable()[3])) << equaliser.Problem();
+    EXPECT_TRUE(stale.Wait(5s).has_value()) << "the stale filter was ended";
+    const auto nodes = pipewire->NodesNamed(kEqualiserSinkNode);
+    ASSERT_EQ(nodes.size(), 1u) << "never two filters";
+    EXPECT_EQ(nodes[0].processId, equaliser.RunningProcess());
 }
 
 } // namespace

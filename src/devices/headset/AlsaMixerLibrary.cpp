@@ -40,6 +40,7 @@ LoadedAlsa Load() {
         Resolve(library, "snd_mixer_find_selem", a.findSelem) &&
         Resolve(library, "snd_mixer_selem_id_malloc", a.selemIdMalloc) &&
         Resolve(library, "snd_mixer_selem_id_free", a.selemIdFree) &&
+        Resolve(library, "snd_mixer_handle_events", a.handleEvents) &&
         Resolve(library, "snd_mixer_selem_id_set_index", a.selemIdSetIndex) &&
         Resolve(library, "snd_mixer_selem_id_set_name", a.selemIdSetName) &&
         Resolve(library, "snd_mixer_selem_get_name", a.selemGetName) &&

@@ -15,6 +15,7 @@ struct AlsaMixerApi {
     int (*selemRegister)(snd_mixer_t* mixer, snd_mixer_selem_regopt* options,
                          snd_mixer_class_t** classp) = nullptr;
     int (*load)(snd_mixer_t* mixer) = nullptr;
+    int (*handleEvents)(snd_mixer_t* mixer) = nullptr;
     snd_mixer_elem_t* (*firstElem)(snd_mixer_t* mixer) = nullptr;
     snd_mixer_elem_t* (*elemNext)(snd_mixer_elem_t* elem) = nullptr;
     snd_mixer_elem_t* (*findSelem)(snd_mixer_t* mixer, const snd_mixer_selem_id_t* id) = nullptr;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -51,6 +53,12 @@ public:
                                AudioPropertyValue value, std::optional<int> channel) = 0;
     // Puts what a group of writes set into effect at once (the equaliser's ten bands).
     virtual void Flush() {}
+    // What keeps the chip from doing all it should now, each said in a line for the user.
+    virtual std::vector<std::string> Problems() const { return {}; }
+    // Calls back (on any thread) when Problems() changed, and when a sound card came or went.
+    virtual void SetListener(std::function<void()>, std::function<void()>) {}
+    // Waits until what was written is in effect; false when the time ran out.
+    virtual bool WaitIdle(std::chrono::milliseconds) { return true; }
 };
 
 // An in-memory chip for tests and --simulate: one playback and one capture device whose

@@ -1,55 +1,13 @@
 #include "EqualiserFilter.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <vector>
-
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace vpc::devices::headset {
 
 namespace {
 
 constexpr const char* kConfigName = "headset-equaliser.conf";
-constexpr double kBandQ = 1.41; // an octave wide
-
-// Waits up to `ms` for the child to end; true when it has (and it is reaped).
-bool WaitForExit(pid_t child, int ms) {
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
-    if (pidfd >= 0) {
-        pollfd fd{pidfd, POLLIN, 0};
-        int ready = 0;
-        do {
-            ready = ::poll(&fd, 1, ms);
-        } while (ready < 0 && errno == EINTR);
-        ::close(pidfd);
-        if (ready <= 0)
-            return false;
-    }
-    int status = 0;
-    return ::waitpid(child, &status, pidfd >= 0 ? 0 : WNOHANG) == child;
-}
-
-bool PipeWireIsThere() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const char* remote = std::getenv("PIPEWIRE_REMOTE");
-    const std::string socket =
-        std::string(runtime ? runtime : "") + "/" + (remote && *remote ? remote : "pipewire-0");
-    struct stat info {};
-    return runtime != nullptr && ::stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
-}
 
 } // namespace
 
@@ -77,7 +35,7 @@ std::string MakeEqualiserFilterChain(const data::EqValues& gains, const std::str
         std::snprintf(node, sizeof node,
                       "                    { type = builtin name = band%d label = bq_peaking "
                       "control = { \"Freq\" = %d.0 \"Q\" = %.2f \"Gain\" = %d.0 } }\n",
-                      band + 1, kEqBandFrequencies[band], kBandQ,
+                      band + 1, kEqBandFrequencies[band], kEqBandQ,
                       gains[static_cast<std::size_t>(band)]);
         conf << node;
     }
@@ -91,14 +49,21 @@ std::string MakeEqualiserFilterChain(const data::EqValues& gains, const std::str
             "            audio.channels = 2\n"
             "            audio.position = [ FL FR ]\n"
             "            capture.props = {\n"
-            "                node.name = \"vorna_headset_eq_input\"\n"
+            "                node.name = \""
+         << kEqualiserSinkNode
+         << "\"\n"
             "                media.class = Audio/Sink\n"
             "            }\n"
             "            playback.props = {\n"
-            "                node.name = \"vorna_headset_eq_output\"\n"
+            "                node.name = \""
+         << kEqualiserOutputNode
+         << "\"\n"
             "                node.passive = true\n";
     if (!targetSink.empty())
-        conf << "                target.object = \"" << targetSink << "\"\n";
+        // the headset's own sink and nothing else: never played back into the filter itself
+        conf << "                target.object = \"" << targetSink
+             << "\"\n"
+                "                node.dont-reconnect = true\n";
     conf << "            }\n"
             "        }\n"
             "    }\n"
@@ -106,57 +71,54 @@ std::string MakeEqualiserFilterChain(const data::EqValues& gains, const std::str
     return conf.str();
 }
 
-CPipeWireEqualiser::CPipeWireEqualiser(std::string targetSink, std::string folder,
-                                       std::string program)
-    : m_targetSink(std::move(targetSink)), m_folder(std::move(folder)),
-      m_program(std::move(program)) {}
+CPipeWireEqualiser::CPipeWireEqualiser(std::string folder, const CPipeWireGraph& graph)
+    : m_graph(graph), m_filter(kEqualiserSinkNode, folder + "/" + kConfigName, graph),
+      m_default(graph, true) {}
 
 CPipeWireEqualiser::~CPipeWireEqualiser() {
     Remove();
 }
 
+void CPipeWireEqualiser::SetTarget(const std::string& sinkNode) {
+    m_target = sinkNode;
+}
+
 bool CPipeWireEqualiser::Apply(const data::EqValues& gains) {
-    Remove(); // never two filters on one output
-    if (m_program == "pipewire" && !PipeWireIsThere())
-        return false;
-    // the folder for the filter's configuration, made on first use and the user's alone
-    std::error_code error;
-    std::filesystem::create_directories(m_folder, error);
-    std::filesystem::permissions(m_folder, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, error);
-    const std::string path = m_folder + "/" + kConfigName;
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << MakeEqualiserFilterChain(gains, m_targetSink);
-        if (!out.flush())
-            return false;
+    m_problem.clear();
+    if (m_filter.Running() && m_runningTarget == m_target && m_runningGains == gains)
+        return true;
+    if (m_filter.Running() && m_runningTarget == m_target) {
+        // the same filter, new gains: no gap in the sound
+        std::vector<std::pair<std::string, double>> controls;
+        for (int band = 0; band < data::kEqBandCount; ++band)
+            controls.emplace_back("band" + std::to_string(band + 1) + ":Gain",
+                                  gains[static_cast<std::size_t>(band)]);
+        if (m_filter.SetControls(controls)) {
+            m_runningGains = gains;
+            return true;
+        }
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
+    Remove();
+    if (!CPipeWireGraph::ServerRunning()) {
+        m_problem = "PipeWire is not running: the equaliser is kept in the profile only "
+                    "(install and start pipewire and wireplumber)";
         return false;
-    std::vector<std::string> words = {m_program, "-c", path};
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t child = -1;
-    if (::posix_spawnp(&child, m_program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    }
+    if (!m_filter.Start(MakeEqualiserFilterChain(gains, m_target))) {
+        m_problem = "the equaliser did not start: " + m_filter.Problem();
         return false;
-    m_child = child;
+    }
+    m_runningTarget = m_target;
+    m_runningGains = gains;
+    if (!m_target.empty())
+        m_default.Take(m_target, kEqualiserSinkNode);
     return true;
 }
 
 void CPipeWireEqualiser::Remove() {
-    if (m_child <= 0)
-        return;
-    // our own child process: asked to end, and made to if it does not within two seconds
-    ::kill(m_child, SIGTERM);
-    if (!WaitForExit(m_child, 2000)) {
-        ::kill(m_child, SIGKILL);
-        int status = 0;
-        ::waitpid(m_child, &status, 0);
-    }
-    m_child = -1;
+    m_default.GiveBack();
+    m_filter.Stop();
+    m_runningTarget.clear();
 }
 
 } // namespace vpc::devices::headset

@@ -128,6 +128,14 @@ void CHeadsetAudio::ReadSupportFeatures(AudioDeviceRecord& device) {
     device.features = {fields[0], fields[4], fields[6]};
 }
 
+std::vector<std::string> CHeadsetAudio::Problems() const {
+    std::vector<std::string> all = m_problems;
+    for (std::string& problem : m_chip.Problems())
+        if (std::find(all.begin(), all.end(), problem) == all.end())
+            all.push_back(std::move(problem));
+    return all;
+}
+
 bool CHeadsetAudio::MagicVoiceSupported() const {
     return (m_capture.features[0] & kFeatureMagicVoice) != 0;
 }
@@ -206,9 +214,39 @@ void CHeadsetAudio::ReadAudioState() {
             m_settings.magicType = static_cast<int>(*type) + 1;
 }
 
+void CHeadsetAudio::ApplySavedState() {
+    if (!m_connected)
+        return;
+    const bool equaliserOn = m_settings.eqType >= 1 && m_settings.eqType <= data::kEqTypeCustom;
+    Write(m_playback, "Enable_EQ_GFX", std::int32_t{equaliserOn});
+    for (int band = 0; band < data::kEqBandCount; ++band)
+        Write(m_playback, ("EQ_Slider" + std::to_string(band + 1)).c_str(),
+              equaliserOn ? m_eq[static_cast<std::size_t>(band)] : std::int32_t{0});
+    m_chip.Flush();
+    if (Write(m_capture, "MuteControl", std::int32_t{m_settings.micInSelect == 0}))
+        m_micMuted = m_settings.micInSelect == 0;
+    Write(m_capture, "VolumeScalarControl",
+          static_cast<float>(std::clamp(m_settings.micInValue, 0, kMaxVolume)) / kMaxVolume, -1);
+    if (Write(m_capture, "AAMuteControl", std::int32_t{m_settings.micMoniterSelect == 0}))
+        m_monitorMuted = m_settings.micMoniterSelect == 0;
+    Write(m_capture, "AAVolumeScalarControl",
+          static_cast<float>(std::clamp(m_settings.micMoniterValue, 0, kMaxVolume)) / kMaxVolume,
+          0);
+    if (m_settings.magicType >= 1 && m_settings.magicType <= 4)
+        Write(m_capture, "MagicVoice_Selection", std::int32_t{m_settings.magicType - 1});
+    if (MagicVoiceSupported())
+        Write(m_capture, "Enable_MAGICVOICE", std::int32_t{m_settings.magicEnable != 0});
+}
+
+void CHeadsetAudio::RefreshProblems() {
+    if (m_view)
+        m_view->ShowAudioProblems(Problems());
+}
+
 void CHeadsetAudio::RefreshView() {
     if (!m_view)
         return;
+    m_view->ShowAudioProblems(Problems());
     m_view->ShowMagicSupported(MagicVoiceSupported());
     m_view->ShowMagicEnabled(m_settings.magicEnable != 0 && MagicVoiceSupported());
     m_view->ShowMagicType(m_settings.magicType);

@@ -33,6 +33,8 @@ public:
     virtual void SetBandValue(int band, int value) = 0; // band 0-9
     // Refills the custom name list, selects `selected` (-1: none) and empties the name box.
     virtual void ShowCustomEqNames(const std::vector<std::string>& names, int selected) = 0;
+    // What keeps the headset's audio from working (empty: nothing), each a line for the user.
+    virtual void ShowAudioProblems(const std::vector<std::string>&) {}
 };
 
 class CHeadsetAudio {
@@ -44,10 +46,11 @@ public:
 
     // Brings the chip up, finds the headset's playback and capture devices, gives every
     // property a defined value and reads the state. False when the chip cannot be used;
-    // Problems() then says why (each to be told to the user once).
+    // Problems() then says why.
     bool Connect();
     bool IsConnected() const { return m_connected; }
-    const std::vector<std::string>& Problems() const { return m_problems; }
+    // What keeps the audio from working now: the connection's problems and the chip's.
+    std::vector<std::string> Problems() const;
     const AudioDeviceRecord& PlaybackDevice() const { return m_playback; }
     const AudioDeviceRecord& CaptureDevice() const { return m_capture; }
     bool MagicVoiceSupported() const;
@@ -56,8 +59,13 @@ public:
     void LoadFromProfile();
     // Microphone and monitor mute and volume, and the voice changer, as the chip has them.
     void ReadAudioState();
+    // Puts the profile's settings on the chip: the equaliser (preset, custom or off), the
+    // microphone's and the monitor's switch and volume, the voice changer. Nothing is saved.
+    void ApplySavedState();
     // Shows everything in the view.
     void RefreshView();
+    // Shows the problems of the moment in the view.
+    void RefreshProblems();
 
     // The panels' operations. Values from the panels are checked; nothing changes (and the
     // view shows the old state again) when the chip refuses a write.

@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::uint32_t kKindHeadphones = 1;
 constexpr std::uint32_t kKindMicrophone = 2;
+constexpr const char* kNoPipeWire =
+    "PipeWire is not running: the equaliser and the voice changer cannot act (install and "
+    "start pipewire and wireplumber)";
 
 bool NameIs(const std::string& name, std::initializer_list<const char*> names) {
     return std::any_of(names.begin(), names.end(), [&name](const char* candidate) {
@@ -97,15 +100,136 @@ struct CLinuxAudioChip::Mixer {
     snd_mixer_t* handle = nullptr;
 };
 
+HeadsetNodeFinder NamedNodeFinder(std::string sink, std::string source) {
+    // the last nodes found: while our filters are the defaults, the headset's are behind them
+    auto last = std::make_shared<HeadsetNodes>();
+    return [sink = std::move(sink), source = std::move(source),
+            last](std::string& problem) -> std::optional<HeadsetNodes> {
+        if (!CPipeWireGraph::ServerRunning()) {
+            problem = kNoPipeWire;
+            return std::nullopt;
+        }
+        const CPipeWireGraph graph;
+        const auto nodes = graph.Nodes();
+        if (!nodes) {
+            problem = kNoPipeWire;
+            return std::nullopt;
+        }
+        const auto exists = [&nodes](const std::string& name) {
+            return std::any_of(nodes->begin(), nodes->end(),
+                               [&name](const PipeWireNode& n) { return n.name == name; });
+        };
+        HeadsetNodes found;
+        found.sink = sink;
+        found.source = source;
+        if (found.sink.empty()) {
+            found.sink = graph.Default(true, false);
+            if (found.sink == kEqualiserSinkNode)
+                found.sink = last->sink;
+        }
+        if (found.source.empty()) {
+            found.source = graph.Default(false, false);
+            if (found.source == kVoiceSourceNode)
+                found.source = last->source;
+        }
+        if (found.sink.empty() || !exists(found.sink)) {
+            problem = found.sink.empty()
+                          ? std::string("there is no audio output in PipeWire")
+                          : "the headset's output \"" + found.sink + "\" is not in PipeWire";
+            return std::nullopt;
+        }
+        *last = found;
+        return found;
+    };
+}
+
+CLinuxAudioChip::CLinuxAudioChip(LinuxAudioSetup setup)
+    : m_vendorId(setup.vendorId), m_productId(setup.productId),
+      m_procRoot(std::move(setup.procRoot)), m_voiceChanger(setup.pitchPlugin.has_value()),
+      m_nodeMicrophone(setup.vendorId == 0 && setup.productId == 0) {
+    std::unique_ptr<CPipeWireVoiceChanger> voice;
+    if (setup.pitchPlugin)
+        voice = std::make_unique<CPipeWireVoiceChanger>(*setup.pitchPlugin, setup.folder, m_graph);
+    HeadsetNodeFinder finder = std::move(setup.finder);
+    if (!finder)
+        finder = [this](std::string& problem) { return CardNodes(problem); };
+    m_worker = std::make_unique<CAudioPathWorker>(std::move(setup.equaliser), std::move(voice),
+                                                  std::move(finder), setup.watchGraph);
+}
+
 CLinuxAudioChip::CLinuxAudioChip(std::uint16_t vendorId, std::uint16_t productId,
                                  std::unique_ptr<IEqualiserFilter> equaliser, std::string procRoot)
-    : m_vendorId(vendorId), m_productId(productId), m_equaliser(std::move(equaliser)),
-      m_procRoot(std::move(procRoot)) {}
+    : CLinuxAudioChip([&] {
+          LinuxAudioSetup setup;
+          setup.vendorId = vendorId;
+          setup.productId = productId;
+          setup.procRoot = std::move(procRoot);
+          setup.equaliser = std::move(equaliser);
+          return setup;
+      }()) {}
 
-CLinuxAudioChip::~CLinuxAudioChip() = default;
+CLinuxAudioChip::~CLinuxAudioChip() {
+    m_worker.reset(); // the filters end before the chip's other parts
+}
+
+std::optional<HeadsetNodes> CLinuxAudioChip::CardNodes(std::string& problem) const {
+    const int card = m_card.load();
+    if (card < 0) {
+        problem = "the headset has no ALSA sound card, so its sound cannot be equalised";
+        return std::nullopt;
+    }
+    if (!CPipeWireGraph::ServerRunning()) {
+        problem = kNoPipeWire;
+        return std::nullopt;
+    }
+    const auto nodes = m_graph.Nodes();
+    if (!nodes) {
+        problem = kNoPipeWire;
+        return std::nullopt;
+    }
+    HeadsetNodes found;
+    for (const PipeWireNode& node : *nodes) {
+        if (node.alsaCard != card)
+            continue;
+        if (found.sink.empty() && node.mediaClass == "Audio/Sink")
+            found.sink = node.name;
+        if (found.source.empty() && node.mediaClass == "Audio/Source")
+            found.source = node.name;
+    }
+    if (found.sink.empty()) {
+        problem = "PipeWire has no output of the headset's card " + std::to_string(card) +
+                  " (is wireplumber running?)";
+        return std::nullopt;
+    }
+    return found;
+}
+
+std::vector<std::string> CLinuxAudioChip::Problems() const {
+    std::vector<std::string> all = m_problems;
+    for (std::string& problem : m_worker->Problems())
+        if (std::find(all.begin(), all.end(), problem) == all.end())
+            all.push_back(std::move(problem));
+    return all;
+}
+
+void CLinuxAudioChip::SetListener(std::function<void()> problemsChanged,
+                                  std::function<void()> cardsChanged) {
+    m_worker->SetListener(std::move(problemsChanged), std::move(cardsChanged));
+}
+
+bool CLinuxAudioChip::WaitIdle(std::chrono::milliseconds timeout) {
+    return m_worker->WaitIdle(timeout);
+}
 
 bool CLinuxAudioChip::Init() {
     m_problems.clear();
+    m_mixer.reset(); // a replugged card is opened anew, its values read again
+    m_controls = {};
+    if (m_vendorId == 0 && m_productId == 0) {
+        m_problems.push_back("the simulated headset has no monitor (sidetone) control: its "
+                             "settings are kept in the profile only");
+        return true;
+    }
     m_card = FindUsbSoundCard(m_vendorId, m_productId, m_procRoot);
     if (m_card < 0) {
         m_problems.push_back("the headset has no ALSA sound card: microphone and monitor "
@@ -119,7 +243,7 @@ bool CLinuxAudioChip::Init() {
         return true;
     }
     auto mixer = std::make_unique<Mixer>(*alsa);
-    const std::string device = "hw:" + std::to_string(m_card);
+    const std::string device = "hw:" + std::to_string(m_card.load());
     if (alsa->open(&mixer->handle, 0) < 0 || alsa->attach(mixer->handle, device.c_str()) < 0 ||
         alsa->selemRegister(mixer->handle, nullptr, nullptr) < 0 || alsa->load(mixer->handle) < 0) {
         m_problems.push_back("the mixer of " + device + " cannot be opened");
@@ -137,13 +261,17 @@ bool CLinuxAudioChip::Init() {
         elements.push_back(std::move(info));
     }
     m_controls = ChooseMixerControls(elements);
+    if (m_controls.microphone.empty())
+        m_problems.push_back("the mixer of " + device +
+                             " has no microphone control: the microphone's settings are kept "
+                             "in the profile only");
     m_mixer = std::move(mixer);
     return true;
 }
 
 std::vector<AudioDeviceRecord> CLinuxAudioChip::Devices(AudioFlow flow) {
     AudioDeviceRecord record;
-    record.words = {static_cast<std::uint32_t>(std::max(m_card, 0)),
+    record.words = {static_cast<std::uint32_t>(std::max(m_card.load(), 0)),
                     flow == AudioFlow::Playback ? kKindHeadphones : kKindMicrophone, 0u, 1u};
     return {record};
 }
@@ -161,6 +289,8 @@ std::optional<long> CLinuxAudioChip::VolumeRange(const std::string& element, Sid
 }
 
 std::optional<double> CLinuxAudioChip::VolumeScalar(const std::string& element, Side side) const {
+    if (m_mixer && m_mixer->handle)
+        m_mixer->alsa.handleEvents(m_mixer->handle); // what others changed, not what we saw
     snd_mixer_elem_t* e = m_mixer ? m_mixer->Find(element) : nullptr;
     const auto low = VolumeRange(element, side, false);
     const auto high = VolumeRange(element, side, true);
@@ -186,6 +316,8 @@ bool CLinuxAudioChip::SetVolumeScalar(const std::string& element, Side side, dou
 }
 
 std::optional<bool> CLinuxAudioChip::Muted(const std::string& element, Side side) const {
+    if (m_mixer && m_mixer->handle)
+        m_mixer->alsa.handleEvents(m_mixer->handle);
     snd_mixer_elem_t* e = m_mixer ? m_mixer->Find(element) : nullptr;
     int on = 1;
     if (e == nullptr ||
@@ -213,7 +345,8 @@ std::optional<std::string> CLinuxAudioChip::ReadProperty(const AudioDeviceRecord
     const std::string& mic = m_controls.microphone;
     const std::string& monitor = m_controls.monitor;
     if (name == "GetSupportFeature")
-        return std::string("0,0,0,0,0,0,0"); // no voice changer on this path
+        // the voice changer is there exactly when a pitch-shifting plugin is installed
+        return std::string(capture && m_voiceChanger ? "131072" : "0") + ",0,0,0,0,0,0";
     if (capture && name == "MuteControl")
         if (auto muted = Muted(mic, Side::Capture))
             return std::string(*muted ? "1" : "0");
@@ -244,6 +377,17 @@ bool CLinuxAudioChip::WriteProperty(const AudioDeviceRecord& device, std::string
     const double number = std::holds_alternative<float>(value)
                               ? static_cast<double>(std::get<float>(value))
                               : static_cast<double>(std::get<std::int32_t>(value));
+    if (capture && m_nodeMicrophone && (name == "MuteControl" || name == "VolumeScalarControl")) {
+        // no mixer: the microphone's PipeWire node carries its switch and volume
+        if (name == "MuteControl")
+            m_micMuted = number != 0;
+        else
+            m_micVolume = std::clamp(number, 0.0, 1.0);
+        SubmitWish();
+        m_kept[std::string("C:") + std::string(name)] =
+            name == "MuteControl" ? std::string(number != 0 ? "1" : "0") : Decimal(*m_micVolume);
+        return true;
+    }
     if (capture && name == "MuteControl")
         return SetMuted(m_controls.microphone, Side::Capture, number != 0);
     if (capture && name == "VolumeScalarControl")
@@ -252,9 +396,18 @@ bool CLinuxAudioChip::WriteProperty(const AudioDeviceRecord& device, std::string
         return SetMuted(m_controls.monitor, Side::Playback, number != 0);
     if (capture && name == "AAVolumeScalarControl")
         return SetVolumeScalar(m_controls.monitor, Side::Playback, number);
-    if (capture && name == "Enable_MAGICVOICE" && number != 0)
-        return false; // no voice changer here
-    if (!capture && name == "Enable_EQ_GFX") {
+    if (capture && name == "Enable_MAGICVOICE") {
+        if (number != 0 && !m_voiceChanger)
+            return false; // no pitch-shifting plugin
+        m_voiceOn = number != 0;
+        SubmitWish();
+    } else if (capture && name == "MagicVoice_Selection") {
+        if (number < 0 || number > 3)
+            return false;
+        m_voiceType = static_cast<int>(number) + 1;
+        if (m_voiceOn)
+            SubmitWish();
+    } else if (!capture && name == "Enable_EQ_GFX") {
         m_equaliserOn = number != 0;
         m_equaliserChanged = true;
     } else if (!capture && name.rfind("EQ_Slider", 0) == 0) {
@@ -272,23 +425,19 @@ bool CLinuxAudioChip::WriteProperty(const AudioDeviceRecord& device, std::string
 
 void CLinuxAudioChip::Flush() {
     if (m_equaliserChanged)
-        ApplyEqualiser();
+        SubmitWish();
     m_equaliserChanged = false;
 }
 
-void CLinuxAudioChip::ApplyEqualiser() {
-    if (!m_equaliser)
-        return;
-    if (!m_equaliserOn) {
-        m_equaliser->Remove();
-        return;
-    }
-    if (!m_equaliser->Apply(m_bands)) {
-        const std::string problem =
-            "PipeWire is not running: the equaliser is kept in the profile only";
-        if (std::find(m_problems.begin(), m_problems.end(), problem) == m_problems.end())
-            m_problems.push_back(problem);
-    }
+void CLinuxAudioChip::SubmitWish() {
+    AudioPathWish wish;
+    wish.equaliserOn = m_equaliserOn;
+    wish.gains = m_bands;
+    wish.voiceOn = m_voiceOn && m_voiceChanger;
+    wish.voiceSemitones = VoiceSemitones(m_voiceType);
+    wish.micMuted = m_micMuted;
+    wish.micVolume = m_micVolume;
+    m_worker->Submit(wish);
 }
 
 } // namespace vpc::devices::headset

@@ -17,18 +17,32 @@ namespace {
 constexpr int kHeadsetLedCount = headset::kHeadsetLedCount;
 constexpr const char* kSimulatedPathPrefix = "sim:";
 
-// The chip of a headset: the simulated one for a simulated headset, else the headset's own
-// sound card through ALSA and PipeWire.
+// The tools' view of PipeWire that the equalisers of the process share (it keeps no state).
+const headset::CPipeWireGraph& Graph() {
+    static const headset::CPipeWireGraph graph;
+    return graph;
+}
+
+// The chip of a headset: its own sound card through ALSA and PipeWire. A simulated headset's
+// sound is the PipeWire sink and source that VPC_SIM_HEADSET_SINK and VPC_SIM_HEADSET_SOURCE
+// name (unset: the desktop's default output and input), so its equaliser is heard there.
 std::unique_ptr<headset::IAudioChip> MakeAudioChip(const DeviceIdentity& identity) {
-    if (identity.path.rfind(kSimulatedPathPrefix, 0) == 0)
-        return std::make_unique<headset::CSimulatedAudioChip>();
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty())
         runtime = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    auto equaliser = std::make_unique<headset::CPipeWireEqualiser>(
-        std::string(), (runtime + QStringLiteral("/vorna-equaliser")).toStdString());
-    return std::make_unique<headset::CLinuxAudioChip>(identity.vendorId, identity.productId,
-                                                      std::move(equaliser));
+    headset::LinuxAudioSetup setup;
+    setup.folder = (runtime + QStringLiteral("/vorna-equaliser")).toStdString();
+    setup.equaliser = std::make_unique<headset::CPipeWireEqualiser>(setup.folder, Graph());
+    setup.pitchPlugin = headset::FindPitchPlugin();
+    if (identity.path.rfind(kSimulatedPathPrefix, 0) == 0) {
+        setup.finder =
+            headset::NamedNodeFinder(qEnvironmentVariable("VPC_SIM_HEADSET_SINK").toStdString(),
+                                     qEnvironmentVariable("VPC_SIM_HEADSET_SOURCE").toStdString());
+    } else {
+        setup.vendorId = identity.vendorId;
+        setup.productId = identity.productId;
+    }
+    return std::make_unique<headset::CLinuxAudioChip>(std::move(setup));
 }
 
 } // namespace
@@ -42,6 +56,9 @@ CCorvaneHS6533Device::CCorvaneHS6533Device(QWidget* parent)
 
 CCorvaneHS6533Device::~CCorvaneHS6533Device() {
     StopWorkers();
+    // the chip's worker ends (its filters with it) while this object can still be told
+    m_audio.reset();
+    m_chip.reset();
 }
 
 void CCorvaneHS6533Device::StopWorkers() {
@@ -56,7 +73,8 @@ data::CHs6533Profiledata& CCorvaneHS6533Device::HeadsetProfile() {
 void CCorvaneHS6533Device::UseAudioChip(std::unique_ptr<headset::IAudioChip> chip) {
     m_audio.reset();
     m_chip = std::move(chip);
-    ConnectAudio();
+    if (m_view)
+        ConnectAudio();
 }
 
 void CCorvaneHS6533Device::Init() {
@@ -75,12 +93,39 @@ void CCorvaneHS6533Device::ConnectAudio() {
     m_audio = std::make_unique<headset::CHeadsetAudio>(*m_chip, HeadsetProfile(),
                                                        [this] { SaveProfile(); });
     m_audio->SetView(m_view.get());
-    if (!m_audio->Connect() && !m_problemsTold) {
-        // once per headset: the settings are still kept in the profile
-        m_problemsTold = true;
-        for (const std::string& problem : m_audio->Problems())
+    // the chip tells from its own thread: the answers are taken on this object's thread
+    m_chip->SetListener(
+        [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { OnAudioProblems(); }, Qt::QueuedConnection);
+        },
+        [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { OnSoundCardsChanged(); }, Qt::QueuedConnection);
+        });
+    m_audio->Connect();
+    OnAudioProblems();
+}
+
+void CCorvaneHS6533Device::OnAudioProblems() {
+    if (!m_audio)
+        return;
+    m_audio->RefreshProblems();
+    // each new problem is also said once in the log
+    for (const std::string& problem : m_audio->Problems())
+        if (m_problemsTold.insert(problem).second)
             qCWarning(lcVpcDevices, "headset audio: %s", problem.c_str());
-    }
+}
+
+void CCorvaneHS6533Device::OnSoundCardsChanged() {
+    // a replug: the card is opened again and gets the saved settings, nothing seen before it
+    // is trusted
+    if (!m_audio || !m_chip)
+        return;
+    m_audio->Connect();
+    m_audio->ApplySavedState();
+    m_audio->ReadAudioState();
+    m_audio->RefreshView();
 }
 
 void CCorvaneHS6533Device::LoadProfile() {
@@ -93,8 +138,10 @@ void CCorvaneHS6533Device::OnDeviceArrived() {
     // no notification interface and nothing to read over the command protocol: the
     // lighting comes from the profile, the audio from the chip
     LoadProfile();
-    if (m_audio)
+    if (m_audio) {
+        m_audio->ApplySavedState();
         m_audio->ReadAudioState();
+    }
     RefreshPanel();
     StartLightThread(LightEngine());
 }

@@ -12,6 +12,8 @@
 #include "CHs6533Profiledata.h"
 
 #include <memory>
+#include <set>
+#include <string>
 
 namespace vpc::devices {
 
@@ -61,12 +63,14 @@ protected:
 
 private:
     void ConnectAudio();
+    void OnAudioProblems();
+    void OnSoundCardsChanged();
 
     std::unique_ptr<headset::IAudioChip> m_chip;
     std::unique_ptr<headset::CHeadsetAudio> m_audio;
     std::unique_ptr<headset::IHeadsetAudioView> m_view;
     std::unique_ptr<headset::CHeadsetFrameSender> m_frames;
-    bool m_problemsTold = false;
+    std::set<std::string> m_problemsTold;
 };
 
 } // namespace vpc::devices

@@ -47,6 +47,13 @@ void CPanelAudioView::EnableCustomEq(bool on) {
 void CPanelAudioView::SetBandValue(int band, int value) {
     Call(m_voice, "SetBandValue", Q_ARG(int, band + 1), Q_ARG(int, value));
 }
+void CPanelAudioView::ShowAudioProblems(const std::vector<std::string>& problems) {
+    QStringList list;
+    for (const std::string& problem : problems)
+        list << QString::fromStdString(problem);
+    Call(m_voice, "ShowAudioProblems", Q_ARG(QStringList, list));
+}
+
 void CPanelAudioView::ShowCustomEqNames(const std::vector<std::string>& names, int selected) {
     QStringList list;
     for (const std::string& name : names)

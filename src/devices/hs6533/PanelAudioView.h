@@ -24,6 +24,7 @@ public:
     void EnableCustomEq(bool on) override;
     void SetBandValue(int band, int value) override;
     void ShowCustomEqNames(const std::vector<std::string>& names, int selected) override;
+    void ShowAudioProblems(const std::vector<std::string>& problems) override;
 
 private:
     QPointer<QWidget> m_voice;

@@ -157,6 +157,19 @@ void CVoice6533ControlUI::SelectCustomEq(int index) {
     SetCustomEqName(QString());
 }
 
+void CVoice6533ControlUI::ShowAudioProblems(const QStringList& problems) {
+    m_problems = problems;
+    CControlUI label = Part(QStringLiteral("hs_audio_problem_label"));
+    if (!label)
+        return;
+    QStringList lines;
+    lines << CSkinResources::Instance().Translate(QStringLiteral("hs_audio_problem_text"));
+    for (const QString& problem : problems)
+        lines << QStringLiteral("- ") + problem;
+    label.SetText(lines.join(QLatin1Char('\n')));
+    label.SetVisible(!problems.isEmpty());
+}
+
 // --- voice changer panel ------------------------------------------------------------------------
 
 CMagicControlUI::CMagicControlUI(QWidget* parent) : QWidget(parent) {

@@ -43,6 +43,9 @@ public:
     int GetCustomEqSelection() const;
     int GetCustomEqCount() const;
     void SelectCustomEq(int index);
+    // Says under the title what keeps the headset's sound from working; hidden when nothing.
+    Q_INVOKABLE void ShowAudioProblems(const QStringList& problems);
+    QStringList AudioProblems() const { return m_problems; }
 
     CControlUI Part(const QString& name) const;
 
@@ -50,6 +53,7 @@ private:
     QPointer<QWidget> m_content;
     QPointer<QButtonGroup> m_eqOptions; // one preset at most, a click never clears it
     int m_eqType = 0;
+    QStringList m_problems;
 };
 
 class CMagicControlUI : public QWidget {
