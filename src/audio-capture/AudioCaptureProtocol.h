@@ -48,9 +48,20 @@ inline constexpr std::size_t kTagBytes = sizeof(std::uint32_t);
 // The largest record either side sends; a longer one is cut by the socket and is refused.
 inline constexpr std::size_t kMaxRecordBytes = kTagBytes + kMaxLevelBytes;
 
-// The level frame the companion sends: 25 groups of 5 sub-bands (125 values), log-spaced from
-// kLowestHz to kHighestHz; value = 25 per dB above -60 dBFS (0 below it).
-inline constexpr std::size_t kFrameBands = 125;
+// The level records. The main program takes the difference of each record to the one before
+// (value by value), keeps the differences in a queue of four, and when the oldest leaves it
+// sets each of its 25 bands to (band + d[5e] + d[5e+1] + d[5e+2] + d[5e+3]) / 4; it doubts a
+// record whose values moved by 1 to 99 in all. The companion measures kLevelBands bands,
+// log-spaced from kLowestHz to kHighestHz, as levels 0-2000, and sends each analysis step as
+// kRecordsPerStep records of kFrameBands values: the first moves every band to its level, the
+// others hold it there, so a step's levels reach the bands with the last record of that step.
+inline constexpr std::size_t kLevelBands = 25;
+inline constexpr std::size_t kValuesPerGroup = 5; // values of a band in a record
+inline constexpr std::size_t kValuesPerBand = 4;  // of them, the ones the bands are made of
+inline constexpr std::size_t kFrameBands = kLevelBands * kValuesPerGroup; // values per record
+inline constexpr std::size_t kSpareValue = kFrameBands - 1;               // read into no band
+inline constexpr std::int64_t kLeastActivity = 100;
+inline constexpr std::size_t kRecordsPerStep = 4;
 inline constexpr double kLowestHz = 40.0;
 inline constexpr double kHighestHz = 16000.0;
 

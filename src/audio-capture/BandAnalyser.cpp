@@ -8,121 +8,139 @@
 
 namespace vpc::audiocapture {
 
-struct CBandAnalyser::FftwState {
-    float* input = nullptr;
-    fftwf_complex* output = nullptr;
-    fftwf_plan plan = nullptr;
-
-    explicit FftwState(int size) {
-        input = fftwf_alloc_real(static_cast<std::size_t>(size));
-        output = fftwf_alloc_complex(static_cast<std::size_t>(size / 2 + 1));
-        plan = fftwf_plan_dft_r2c_1d(size, input, output, FFTW_ESTIMATE);
+void CSampleRing::Push(std::span<const float> samples) {
+    const std::size_t size = m_samples.size();
+    if (samples.size() >= size)
+        samples = samples.last(size);
+    for (const float sample : samples) {
+        m_samples[m_next] = std::isfinite(sample) ? std::clamp(sample, -1.0f, 1.0f) : 0.0f;
+        m_next = m_next + 1 == size ? 0 : m_next + 1;
     }
-    ~FftwState() {
-        if (plan)
-            fftwf_destroy_plan(plan);
-        fftwf_free(output);
-        fftwf_free(input);
-    }
-};
-
-namespace {
-
-double BandEdge(std::size_t i) {
-    return kLowestHz * std::pow(kHighestHz / kLowestHz,
-                                static_cast<double>(i) / static_cast<double>(kFrameBands));
 }
 
-} // namespace
+void CSampleRing::PushSilence(std::size_t count) {
+    const std::size_t size = m_samples.size();
+    for (std::size_t n = 0; n < std::min(count, size); ++n) {
+        m_samples[m_next] = 0.0f;
+        m_next = m_next + 1 == size ? 0 : m_next + 1;
+    }
+}
+
+void CSampleRing::CopyNewest(std::span<float> out) const {
+    const std::size_t size = m_samples.size();
+    const std::size_t count = std::min(out.size(), size);
+    std::size_t from = (m_next + size - count) % size;
+    for (std::size_t n = 0; n < count; ++n) {
+        out[n] = m_samples[from];
+        from = from + 1 == size ? 0 : from + 1;
+    }
+}
+
+void CSampleRing::Clear() {
+    std::fill(m_samples.begin(), m_samples.end(), 0.0f);
+    m_next = 0;
+}
+
+// One FFT size with its Hann window and its plan, made once and reused for every frame.
+class CBandAnalyser::CFftWindow {
+public:
+    explicit CFftWindow(int size)
+        : m_size(std::max(size, 64)), m_window(static_cast<std::size_t>(m_size)),
+          m_input(fftwf_alloc_real(static_cast<std::size_t>(m_size))),
+          m_output(fftwf_alloc_complex(static_cast<std::size_t>(m_size / 2 + 1))),
+          m_plan(fftwf_plan_dft_r2c_1d(m_size, m_input, m_output, FFTW_ESTIMATE)),
+          m_magnitude(static_cast<std::size_t>(m_size / 2 + 1)) {
+        for (int n = 0; n < m_size; ++n)
+            m_window[static_cast<std::size_t>(n)] =
+                static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / (m_size - 1)));
+    }
+    ~CFftWindow() {
+        if (m_plan)
+            fftwf_destroy_plan(m_plan);
+        fftwf_free(m_output);
+        fftwf_free(m_input);
+    }
+    CFftWindow(const CFftWindow&) = delete;
+    CFftWindow& operator=(const CFftWindow&) = delete;
+
+    int Size() const { return m_size; }
+    // newest: at least Size() samples, the last of them the newest.
+    void Transform(std::span<const float> newest) {
+        const float* source = newest.data() + (newest.size() - static_cast<std::size_t>(m_size));
+        for (std::size_t n = 0; n < m_window.size(); ++n)
+            m_input[n] = source[n] * m_window[n];
+        fftwf_execute(m_plan);
+        // a full-scale sine through the Hann window peaks at size / 4
+        const double scale = 4.0 / m_size;
+        for (std::size_t k = 0; k < m_magnitude.size(); ++k)
+            m_magnitude[k] = std::sqrt(double(m_output[k][0]) * m_output[k][0] +
+                                       double(m_output[k][1]) * m_output[k][1]) *
+                             scale;
+    }
+    // The strongest bin between two frequencies; a band narrower than a bin reads the
+    // spectrum at its centre.
+    double Peak(double lowHz, double highHz, int sampleRate) const {
+        const double binHz = static_cast<double>(sampleRate) / m_size;
+        const int last = static_cast<int>(m_magnitude.size()) - 1;
+        const int first = std::min(static_cast<int>(std::ceil(lowHz / binHz)), last + 1);
+        const int end = std::min(static_cast<int>(std::ceil(highHz / binHz)), last + 1);
+        if (end > first)
+            return *std::max_element(m_magnitude.begin() + first, m_magnitude.begin() + end);
+        const double centre = std::sqrt(lowHz * highHz) / binHz;
+        const int below = std::clamp(static_cast<int>(std::floor(centre)), 0, last);
+        const int above = std::min(below + 1, last);
+        const double t = centre - below;
+        return m_magnitude[static_cast<std::size_t>(below)] * (1.0 - t) +
+               m_magnitude[static_cast<std::size_t>(above)] * t;
+    }
+
+private:
+    int m_size;
+    std::vector<float> m_window;
+    float* m_input;
+    fftwf_complex* m_output;
+    fftwf_plan m_plan;
+    std::vector<double> m_magnitude;
+};
+
+double CBandAnalyser::BandEdgeHz(std::size_t edge) {
+    return kLowestHz * std::pow(kHighestHz / kLowestHz,
+                                static_cast<double>(edge) / static_cast<double>(kLevelBands));
+}
 
 int CBandAnalyser::BandOfFrequency(double hz) {
     if (!(hz >= kLowestHz) || hz >= kHighestHz)
         return -1;
     const double position = std::log(hz / kLowestHz) / std::log(kHighestHz / kLowestHz) *
-                            static_cast<double>(kFrameBands);
-    return std::clamp(static_cast<int>(position), 0, static_cast<int>(kFrameBands) - 1);
+                            static_cast<double>(kLevelBands);
+    return std::clamp(static_cast<int>(position), 0, static_cast<int>(kLevelBands) - 1);
 }
 
-CBandAnalyser::CBandAnalyser(int sampleRate, int fftSize)
-    : m_fftSize(std::max(fftSize, 64)), m_window(static_cast<std::size_t>(m_fftSize)),
-      m_fftw(std::make_unique<FftwState>(m_fftSize)) {
-    for (int n = 0; n < m_fftSize; ++n)
-        m_window[static_cast<std::size_t>(n)] =
-            static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / (m_fftSize - 1)));
-    const double binHz = static_cast<double>(sampleRate) / m_fftSize;
-    const int lastBin = m_fftSize / 2;
-    for (std::size_t i = 0; i < kFrameBands; ++i) {
-        const double low = BandEdge(i);
-        const double high = BandEdge(i + 1);
-        BandBins& band = m_bands[i];
-        band.first = std::min(static_cast<int>(std::ceil(low / binHz)), lastBin + 1);
-        band.end = std::min(static_cast<int>(std::ceil(high / binHz)), lastBin + 1);
-        band.centreBin = std::sqrt(low * high) / binHz;
-    }
+CBandAnalyser::CBandAnalyser(int sampleRate, int longFft, int shortFft)
+    : m_sampleRate(sampleRate), m_long(std::make_unique<CFftWindow>(longFft)),
+      m_short(std::make_unique<CFftWindow>(std::min(shortFft, longFft))),
+      m_newest(static_cast<std::size_t>(m_long->Size()), 0.0f) {
+    m_db.fill(kSilentDb);
 }
 
 CBandAnalyser::~CBandAnalyser() = default;
 
-void CBandAnalyser::SetStyle(int low, int middle, int high) {
-    const auto gain = [](int v) { return (1.0 + std::clamp(v, 0, 9)) / 5.0; };
-    m_styleGain = {gain(low), gain(middle), gain(high)};
+int CBandAnalyser::LongFftSize() const {
+    return m_long->Size();
 }
 
-LevelFrame CBandAnalyser::Analyse(std::span<const float> samples) {
-    const std::size_t size = static_cast<std::size_t>(m_fftSize);
-    const std::size_t count = std::min(samples.size(), size);
-    const std::size_t pad = size - count;
-    std::fill_n(m_fftw->input, pad, 0.0f);
-    double energy = 0;
-    const float* source = samples.data() + (samples.size() - count);
-    for (std::size_t n = 0; n < count; ++n) {
-        energy += static_cast<double>(source[n]) * source[n];
-        m_fftw->input[pad + n] = source[n] * m_window[pad + n];
+const BandDb& CBandAnalyser::Analyse(const CSampleRing& ring) {
+    ring.CopyNewest(m_newest);
+    m_long->Transform(m_newest);
+    m_short->Transform(m_newest);
+    for (std::size_t i = 0; i < kLevelBands; ++i) {
+        const double low = BandEdgeHz(i);
+        const double high = BandEdgeHz(i + 1);
+        const CFftWindow& window = high <= kSplitHz ? *m_long : *m_short;
+        const double peak = window.Peak(low, high, m_sampleRate);
+        m_db[i] = peak > 1e-10 ? 20.0 * std::log10(peak) : kSilentDb;
     }
-    m_lastRms = std::sqrt(energy / static_cast<double>(size));
-    fftwf_execute(m_fftw->plan);
-
-    // a full-scale sine through the Hann window peaks at size / 4
-    const double scale = 4.0 / static_cast<double>(size);
-    const int bins = m_fftSize / 2 + 1;
-    const auto magnitude = [&](int k) {
-        if (k < 0 || k >= bins)
-            return 0.0;
-        const double re = m_fftw->output[k][0];
-        const double im = m_fftw->output[k][1];
-        return std::sqrt(re * re + im * im) * scale;
-    };
-    LevelFrame frame{};
-    for (std::size_t i = 0; i < kFrameBands; ++i) {
-        const BandBins& band = m_bands[i];
-        double peak = 0;
-        if (band.end > band.first) {
-            for (int k = band.first; k < band.end; ++k)
-                peak = std::max(peak, magnitude(k));
-        } else {
-            const int below = static_cast<int>(std::floor(band.centreBin));
-            const double t = band.centreBin - below;
-            peak = magnitude(below) * (1.0 - t) + magnitude(below + 1) * t;
-        }
-        const double db = peak > 0 ? 20.0 * std::log10(peak) : -200.0;
-        const double level = std::max(0.0, db + 60.0) * 25.0 * m_styleGain[i * 3 / kFrameBands];
-        frame[i] = static_cast<std::int32_t>(std::lround(std::min(level, 2000.0)));
-    }
-    return frame;
-}
-
-const LevelFrame& CNoiseGate::Next(const LevelFrame& frame, double rms) {
-    LevelFrame candidate{};
-    if (rms >= kSilenceRms)
-        candidate = frame;
-    std::int64_t change = 0;
-    for (std::size_t i = 0; i < candidate.size(); ++i)
-        change += std::abs(static_cast<std::int64_t>(candidate[i]) - m_sent[i]);
-    const bool silent =
-        std::all_of(candidate.begin(), candidate.end(), [](auto v) { return v == 0; });
-    if (change >= kMinimumChange || (silent && change > 0))
-        m_sent = candidate;
-    return m_sent;
+    return m_db;
 }
 
 } // namespace vpc::audiocapture

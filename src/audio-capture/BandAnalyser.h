@@ -1,66 +1,63 @@
-// Turns the latest window of captured samples into one level frame: a Hann-windowed FFT (FFTW)
-// whose magnitudes are gathered into the 125 log-spaced sub-bands the main program reads.
+// Measures the newest captured samples in the 25 log-spaced bands the keys show: a long
+// Hann-windowed FFT for the low bands and a short one for the rest, each band in dBFS.
 #pragma once
 
 #include "AudioCaptureProtocol.h"
 
 #include <array>
-#include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <vector>
 
 namespace vpc::audiocapture {
 
-using LevelFrame = std::array<std::int32_t, kFrameBands>;
+using BandDb = std::array<double, kLevelBands>;
+
+// The last samples of the capture, oldest overwritten first; no allocation after construction.
+class CSampleRing {
+public:
+    explicit CSampleRing(std::size_t capacity) : m_samples(capacity, 0.0f) {}
+    void Push(std::span<const float> samples);
+    void PushSilence(std::size_t count);
+    // Copies the newest out.size() samples (at most the capacity), oldest first.
+    void CopyNewest(std::span<float> out) const;
+    void Clear();
+    std::size_t Capacity() const { return m_samples.size(); }
+
+private:
+    std::vector<float> m_samples;
+    std::size_t m_next = 0; // where the next sample goes
+};
 
 class CBandAnalyser {
 public:
-    CBandAnalyser(int sampleRate, int fftSize);
+    // Bands below kSplitHz come from the long window, the rest from the short one.
+    static constexpr double kSplitHz = 500.0;
+    static constexpr double kSilentDb = -200.0; // a band with no energy at all
+
+    CBandAnalyser(int sampleRate, int longFft, int shortFft);
     ~CBandAnalyser();
     CBandAnalyser(const CBandAnalyser&) = delete;
     CBandAnalyser& operator=(const CBandAnalyser&) = delete;
 
-    int FftSize() const { return m_fftSize; }
-    // samples: the last FftSize() samples, oldest first (fewer are padded with silence in front).
-    LevelFrame Analyse(std::span<const float> samples);
-    // Level of the last analysed window (root mean square, 1.0 = full scale).
-    double LastRms() const { return m_lastRms; }
+    int LongFftSize() const;
+    // Each band's strongest component in dB relative to a full-scale sine. Reads the newest
+    // LongFftSize() samples of the ring.
+    const BandDb& Analyse(const CSampleRing& ring);
 
-    // Style weights of the low, middle and high third of the bands, each 0-9 (4 = as measured).
-    void SetStyle(int low, int middle, int high);
-
-    // The sub-band a frequency falls in (-1 outside kLowestHz..kHighestHz).
+    // The band a frequency falls in (-1 outside kLowestHz..kHighestHz).
     static int BandOfFrequency(double hz);
+    static double BandEdgeHz(std::size_t edge);
 
 private:
-    struct BandBins {
-        int first = 0; // FFT bins [first, end) inside the band
-        int end = 0;
-        double centreBin = 0; // where to interpolate when the band holds no bin
-    };
-    struct FftwState;
+    class CFftWindow;
 
-    int m_fftSize;
-    std::vector<float> m_window;
-    std::array<BandBins, kFrameBands> m_bands{};
-    std::array<double, 3> m_styleGain{1.0, 1.0, 1.0};
-    std::unique_ptr<FftwState> m_fftw;
-    double m_lastRms = 0;
-};
-
-// Holds a frame back unless it differs from the last one sent by a clear amount: silence (a
-// window below the floor) becomes the all-zero frame, and small changes repeat the previous
-// frame, so a quiet machine produces identical frames.
-class CNoiseGate {
-public:
-    static constexpr double kSilenceRms = 0.0003; // about -70 dBFS
-    static constexpr std::int64_t kMinimumChange = 100;
-
-    const LevelFrame& Next(const LevelFrame& frame, double rms);
-
-private:
-    LevelFrame m_sent{};
+    int m_sampleRate;
+    std::unique_ptr<CFftWindow> m_long;
+    std::unique_ptr<CFftWindow> m_short;
+    std::vector<float> m_newest; // the long window's samples, reused
+    BandDb m_db{};
 };
 
 } // namespace vpc::audiocapture

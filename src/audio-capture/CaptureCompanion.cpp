@@ -14,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -32,9 +33,7 @@ void IoThunk(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* sel
 
 } // namespace
 
-CCaptureCompanion::CCaptureCompanion(CompanionOptions options) : m_options(std::move(options)) {
-    m_samples.reserve(kFftSize + kHop * 4);
-}
+CCaptureCompanion::CCaptureCompanion(CompanionOptions options) : m_options(std::move(options)) {}
 
 CCaptureCompanion::~CCaptureCompanion() {
     StopStream();
@@ -223,7 +222,7 @@ void CCaptureCompanion::HandleRecord(const std::uint8_t* data, std::size_t lengt
     } else if (tag == kTagStyle && length >= kTagBytes + 12) {
         std::array<std::int32_t, 3> rgb{};
         std::memcpy(rgb.data(), data + kTagBytes, sizeof(rgb));
-        m_analyser.SetStyle(rgb[0], rgb[1], rgb[2]);
+        m_scale.SetStyle(rgb[0], rgb[1], rgb[2]);
     }
 }
 
@@ -367,7 +366,7 @@ void CCaptureCompanion::StartStream() {
         this);
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.fragsize = static_cast<std::uint32_t>(kHop * sizeof(float));
+    attributes.fragsize = static_cast<std::uint32_t>(kHop * sizeof(float)); // one step
     attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<std::uint32_t>(-1);
     const std::string source = m_options.source;
     if (pa_stream_connect_record(m_stream, source.empty() ? nullptr : source.c_str(), &attributes,
@@ -385,7 +384,7 @@ void CCaptureCompanion::StopStream() {
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
     m_stream = nullptr;
-    m_samples.clear();
+    m_samples.Clear();
     m_newSamples = 0;
 }
 
@@ -396,24 +395,41 @@ void CCaptureCompanion::OnStreamRead() {
         if (pa_stream_peek(m_stream, &data, &bytes) < 0 || bytes == 0)
             break;
         const std::size_t count = bytes / sizeof(float);
-        if (data) {
-            const auto* samples = static_cast<const float*>(data);
-            m_samples.insert(m_samples.end(), samples, samples + count);
-        } else {
-            m_samples.insert(m_samples.end(), count, 0.0f); // a hole in the stream
-        }
+        if (data)
+            m_samples.Push(std::span<const float>(static_cast<const float*>(data), count));
+        else
+            m_samples.PushSilence(count); // a hole in the stream
         m_newSamples += count;
         pa_stream_drop(m_stream);
-        if (m_samples.size() > static_cast<std::size_t>(kFftSize))
-            m_samples.erase(m_samples.begin(),
-                            m_samples.end() - static_cast<std::ptrdiff_t>(kFftSize));
     }
     if (m_newSamples < static_cast<std::size_t>(kHop))
         return;
-    m_newSamples %= static_cast<std::size_t>(kHop);
-    const LevelFrame frame = m_analyser.Analyse(m_samples);
-    const LevelFrame& gated = m_gate.Next(frame, m_analyser.LastRms());
-    Send(kTagLevels, gated.data(), sizeof(gated));
+    // samples that came late together make one step: the newest window is what counts
+    const double seconds = static_cast<double>(m_newSamples) / kSampleRate;
+    m_newSamples = 0;
+    SendLevels(seconds);
+}
+
+void CCaptureCompanion::SendLevels(double seconds) {
+    const BandLevels& levels = m_scale.Step(m_analyser.Analyse(m_samples), seconds);
+    if (m_clientFd < 0)
+        return;
+    const LevelBurst& burst = m_encoder.Encode(levels);
+    std::array<std::array<std::uint8_t, kTagBytes + sizeof(LevelRecord)>, kRecordsPerStep> records;
+    std::array<iovec, kRecordsPerStep> parts{};
+    std::array<mmsghdr, kRecordsPerStep> messages{};
+    for (std::size_t r = 0; r < kRecordsPerStep; ++r) {
+        std::memcpy(records[r].data(), &kTagLevels, kTagBytes);
+        std::memcpy(records[r].data() + kTagBytes, burst[r].data(), sizeof(LevelRecord));
+        parts[r] = {records[r].data(), records[r].size()};
+        messages[r].msg_hdr.msg_iov = &parts[r];
+        messages[r].msg_hdr.msg_iovlen = 1;
+    }
+    // one system call for the step; a busy main program loses records rather than stalling
+    // the capture, and the next step starts from the last record it got
+    const int sent =
+        sendmmsg(m_clientFd, messages.data(), kRecordsPerStep, MSG_DONTWAIT | MSG_NOSIGNAL);
+    m_encoder.Unsent(sent < 0 ? 0 : static_cast<std::size_t>(sent));
 }
 
 // --- screen colours ---

@@ -6,6 +6,8 @@
 
 #include "AudioCaptureProtocol.h"
 #include "BandAnalyser.h"
+#include "LevelEncoder.h"
+#include "LevelScale.h"
 #include "ScreenSampler.h"
 
 #include <array>
@@ -44,8 +46,12 @@ public:
 
 private:
     static constexpr int kSampleRate = 48000;
-    static constexpr int kFftSize = 4096;
-    static constexpr int kHop = kSampleRate / 25; // one frame for every 1920 samples: 25 a second
+    // The low bands need the long window to tell 50 Hz from 60 Hz; the others take the short
+    // one, whose newest samples weigh sooner. One analysis step every 10 ms, each as soon as
+    // the server hands over its samples.
+    static constexpr int kLongFft = 4096;
+    static constexpr int kShortFft = 512;
+    static constexpr int kHop = kSampleRate / 100;
 
     void OnListen();
     void OnClientData();
@@ -59,6 +65,7 @@ private:
     void StartStream();
     void StopStream();
     void OnStreamRead();
+    void SendLevels(double seconds);
     void ScheduleReconnect();
 
     void StartScreen();
@@ -90,9 +97,10 @@ private:
     bool m_levelsWanted = false;
     bool m_screenWanted = false;
     std::array<int, 3> m_screenWeights{255, 255, 255};
-    CBandAnalyser m_analyser{kSampleRate, kFftSize};
-    CNoiseGate m_gate;
-    std::vector<float> m_samples; // the last kFftSize samples
+    CSampleRing m_samples{kLongFft};
+    CBandAnalyser m_analyser{kSampleRate, kLongFft, kShortFft};
+    CLevelScale m_scale;
+    CLevelEncoder m_encoder;
     std::size_t m_newSamples = 0;
     CScreenSampler m_screen;
     bool m_saidPulse = false;

@@ -134,44 +134,40 @@ const MusicCase kMusicCases[] = {
 INSTANTIATE_TEST_SUITE_P(HandWorked, MusicVariantTest, ::testing::ValuesIn(kMusicCases),
                          [](const auto& info) { return info.param.name; });
 
-// SetAudioLevels adds 25 - floor(mean(h) * 25 / 600) per call; at 71 the total resets
-// and a ripple starts from the keypad's centre key.
-TEST(MusicBeat, RippleStartsWhenTheTotalReaches71) {
+// A sharp rise of the low bands starts a ripple from the keypad's centre key; a small one
+// does not.
+TEST(MusicBeat, ARiseOfTheLowBandsStartsTheRipple) {
     struct Case {
         std::int32_t level;
-        int perCall;
-        int callsToRipple;
+        bool ripple;
     };
-    const Case cases[] = {
-        {2000, 25, 3}, // 25, 50, 75
-        {1000, 13, 6}, // h 300: 13, ..., 65, 78
-        {2400, 5, 15}, // capped to h 500: 5 per call, 70 after 14 calls, 75 after 15
-    };
-    for (const auto& c : cases) {
+    for (const Case c : {Case{2000, true}, {1000, true}, {200, false}}) {
+        SCOPED_TRACE(c.level);
         auto engine = MusicEngine(2);
-        for (int call = 1; call < c.callsToRipple; ++call) {
-            engine->SetAudioLevels(AllBands(c.level));
-        }
-        EXPECT_EQ(engine->State().beatTotal, c.perCall * (c.callsToRipple - 1)) << c.level;
+        engine->SetAudioLevels(AllBands(0));
         engine->RunStep(21);
-        EXPECT_EQ(engine->GetLedColor(60), kBack) << c.level << ": no ripple yet";
+        EXPECT_EQ(engine->GetLedColor(60), kBack) << "no ripple yet";
 
         engine->SetAudioLevels(AllBands(c.level));
-        EXPECT_EQ(engine->State().beatTotal, 0) << c.level;
+        EXPECT_EQ(engine->State().beats, c.ripple ? 1u : 0u);
         engine->RunStep(21);
-        EXPECT_EQ(engine->GetLedColor(60), kBar) << c.level << ": the ripple starts at key 60";
-        EXPECT_EQ(engine->GetLedColor(59), kBack) << c.level << ": and has not spread yet";
+        EXPECT_EQ(engine->GetLedColor(60), c.ripple ? kBar : kBack);
+        EXPECT_EQ(engine->GetLedColor(59), kBack) << "and has not spread yet";
         engine->RunStep(21);
-        EXPECT_EQ(engine->GetLedColor(59), kBar) << c.level << ": one step later it has";
+        EXPECT_EQ(engine->GetLedColor(59), c.ripple ? kBar : kBack) << "one step later it has";
     }
 }
 
-TEST(MusicBeat, SilenceAddsNothing) {
-    auto engine = MusicEngine(2);
-    for (int call = 0; call < 100; ++call) {
-        engine->SetAudioLevels(AllBands(0));
+TEST(MusicBeat, SilenceAndSteadySoundStartNone) {
+    for (const std::int32_t level : {0, 1500}) {
+        auto engine = MusicEngine(2);
+        engine->SetAudioLevels(AllBands(level)); // a start from silence is a beat
+        const std::uint64_t first = engine->State().beats;
+        for (int call = 0; call < 100; ++call) {
+            engine->SetAudioLevels(AllBands(level));
+        }
+        EXPECT_EQ(engine->State().beats, first) << level;
     }
-    EXPECT_EQ(engine->State().beatTotal, 0);
 }
 
 TEST(MusicBeat, RunsOnlyInMusicModeWithVariant2) {
@@ -183,7 +179,52 @@ TEST(MusicBeat, RunsOnlyInMusicModeWithVariant2) {
         auto engine = MakeEngine(Settings(c.lightingMode, false, 1, 4), nullptr, KeypadLayout(),
                                  Audio(c.variant));
         engine->SetAudioLevels(AllBands(2000));
-        EXPECT_EQ(engine->State().beatTotal, 0) << c.lightingMode << "/" << c.variant;
+        EXPECT_EQ(engine->State().beats, 0u) << c.lightingMode << "/" << c.variant;
+    }
+}
+
+// Band levels as music gives them, a delivery every 7.5 ms: kicks in the low bands over a bass
+// line and a melody; the detector finds the kicks, each within a delivery or two.
+TEST(MusicBeat, TheDetectorFindsKicksOverBassAndMelody) {
+    struct Case {
+        const char* what;
+        int beatMs;         // between kicks
+        int bassMs;         // between bass notes (0: none)
+        std::int32_t floor; // the level the low bands fall back to
+    };
+    const Case cases[] = {
+        {"kicks alone", 500, 0, 0},
+        {"kicks over a bass line in eighths", 500, 250, 900},
+        {"fast kicks over sixteenths", 333, 83, 1100},
+    };
+    using Clock = BeatDetector::Clock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BeatDetector detector;
+        const Clock::time_point start = Clock::now();
+        std::array<std::int32_t, 25> levels{};
+        std::vector<int> beats;
+        int kicks = 0;
+        for (int ms10 = 0; ms10 < 20 * 1000 * 10; ms10 += 75) { // 20 s
+            const int ms = ms10 / 10;
+            const int sinceKick = ms % c.beatMs;
+            const int sinceBass = c.bassMs ? ms % c.bassMs : 1000000;
+            for (std::size_t e = 0; e < levels.size(); ++e) {
+                std::int32_t level =
+                    e < 5 ? c.floor : 900 + static_cast<std::int32_t>(e * 37 % 500);
+                if (e < 5 && sinceKick < 120) // the kick: full at once, gone after 120 ms
+                    level = std::max(level, 2000 - sinceKick * 8);
+                if (e >= 3 && e < 7 && sinceBass < 40) // a bass note: a little higher
+                    level = std::min(2000, level + 250);
+                levels[e] = level;
+            }
+            kicks += ms10 % (c.beatMs * 10) < 75 ? 1 : 0;
+            if (detector.OnLevels(levels, start + std::chrono::microseconds(ms10 * 100)))
+                beats.push_back(ms);
+        }
+        EXPECT_EQ(static_cast<int>(beats.size()), kicks);
+        for (const int at : beats)
+            EXPECT_LE(at % c.beatMs, 15) << "a beat " << at % c.beatMs << " ms after its kick";
     }
 }
 

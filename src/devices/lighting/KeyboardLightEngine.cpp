@@ -364,7 +364,7 @@ KeyboardLightEngine::EffectState KeyboardLightEngine::State() const {
     state.colorIndexes = colorIndexes_;
     state.phase = phase_;
     state.keyState = keyState_;
-    state.beatTotal = beatTotal_;
+    state.beats = beats_.Beats();
     state.sequencePosition = sequence_.Position();
     state.stepsRun = stepsRun_;
     return state;

@@ -2,6 +2,7 @@
 // lighting mode, one pass per 64 Hz tick, with per-key overlays and the light sequence.
 #pragma once
 
+#include "BeatDetector.h"
 #include "KeyLayout.h"
 #include "LightEngine.h"
 #include "LightTypes.h"
@@ -29,9 +30,6 @@ constexpr std::uint64_t TickToMs(std::uint64_t tick) {
 
 inline constexpr int kAudioBands = 25;
 inline constexpr int kScreenWords = 6;
-// Total of the beat detector at which the music beat ripple starts.
-inline constexpr int kBeatThreshold = 71;
-
 // The cyclic step of the effects: x + d forward (0 once it reaches the limit), x - d
 // backward (limit - d once it leaves 0 .. limit - 1). The result is always below limit.
 std::uint8_t CyclicStep(bool forward, int limit, int x, int d);
@@ -105,7 +103,7 @@ public:
         std::array<std::uint8_t, kLightCount> colorIndexes{};
         std::array<std::uint8_t, kLightCount> phase{};
         std::array<std::uint8_t, kLightCount> keyState{};
-        int beatTotal = 0;
+        std::uint64_t beats = 0; // beats the music beat ripple started on
         std::size_t sequencePosition = 0;
         std::uint64_t stepsRun = 0; // mode steps run by passes and RunStep
     };
@@ -211,7 +209,7 @@ private:
     // Music.
     Bands audioLevels_{};
     std::array<std::uint8_t, kMatrixColumns> columnLatches_{};
-    int beatTotal_ = 0;
+    BeatDetector beats_;
     std::array<std::uint32_t, kScreenWords> screenWords_{};
 
     // Told that an input came or the colours changed (after the lock is released).

@@ -42,10 +42,7 @@ std::int64_t MusicHeight(std::int32_t level, bool capAt500) {
 }
 
 void KeyboardLightEngine::RunBeatDetector(const Bands& levels) {
-    const std::int64_t mean = MeanHeight(levels);
-    beatTotal_ += static_cast<int>(25 - mean * 25 / 600);
-    if (beatTotal_ >= kBeatThreshold) {
-        beatTotal_ = 0;
+    if (beats_.OnLevels(levels, BeatDetector::Clock::now())) {
         StartRipple(layout_.beatRippleKey, 1);
     }
 }

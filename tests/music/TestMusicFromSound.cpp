@@ -1,0 +1,360 @@
+// Music played into a PulseAudio server the test starts, through the real capture companion
+// and the main program's level computation, to the levels the keyboards get and the rows the
+// keypad's music step lights: loud and quiet music use the whole range, the beat detector
+// follows the kicks, and silence leaves the keys dark.
+#include "MusicLighting.h"
+
+#include "../audio-capture/PulseTestServer.h"
+#include "CorvaneUSBDevice.h"
+#include "lighting/KeyboardLightEngine.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <optional>
+#include <random>
+
+namespace vpc::panels {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Bands = std::array<std::int32_t, 25>;
+using vpc::testing::ChildProcess;
+using vpc::testing::PulseTestServer;
+
+constexpr int kRate = 48000;
+constexpr double kBeatSeconds = 0.5; // 120 beats a minute
+
+// Test music: a kick on every beat, a bass line in eighths, a melody in quarters, hi-hat noise
+// in eighths and a little noise under it all. Peaks near full scale times `gain`.
+void WriteMusic(const std::string& path, double seconds, double gain) {
+    std::ofstream out(path, std::ios::binary);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    const double bass[] = {55.0, 55.0, 82.4, 73.4, 65.4, 65.4, 98.0, 82.4};
+    const double melody[] = {440.0, 494.0, 523.3, 587.3, 659.3, 587.3, 523.3, 494.0};
+    double kickPhase = 0;
+    const int count = static_cast<int>(seconds * kRate);
+    for (int n = 0; n < count; ++n) {
+        const double t = static_cast<double>(n) / kRate;
+        const double inBeat = std::fmod(t, kBeatSeconds);
+        const double inEighth = std::fmod(t, kBeatSeconds / 2);
+        const int eighth = static_cast<int>(t / (kBeatSeconds / 2));
+        const int quarter = static_cast<int>(t / kBeatSeconds);
+        // kick: a falling pitch from 150 Hz to 50 Hz, gone after 0.3 s, a click at its start
+        const double kickHz = 50.0 + 100.0 * std::exp(-inBeat / 0.03);
+        kickPhase += 2.0 * std::numbers::pi * kickHz / kRate;
+        double v = 0.55 * std::exp(-inBeat / 0.12) * std::sin(kickPhase);
+        v += inBeat < 0.003 ? 0.2 * noise(random) : 0.0;
+        // bass: three harmonics, plucked
+        const double b = bass[eighth % 8];
+        const double bassEnv = std::min(1.0, inEighth / 0.01) * std::exp(-inEighth / 0.2);
+        for (int h = 1; h <= 3; ++h)
+            v += 0.2 / h * bassEnv * std::sin(2.0 * std::numbers::pi * b * h * t);
+        // melody
+        const double m = melody[quarter % 8];
+        const double melodyEnv = std::min(1.0, inBeat / 0.005) * std::exp(-inBeat / 0.3);
+        for (int h = 1; h <= 4; ++h)
+            v += 0.1 / h * melodyEnv * std::sin(2.0 * std::numbers::pi * m * h * t);
+        // hi-hat on the off-beat eighths, and a little noise
+        const bool offBeat = eighth % 2 == 1;
+        v += (offBeat ? 0.08 * std::exp(-inEighth / 0.03) : 0.0) * noise(random);
+        v += 0.005 * noise(random);
+        const auto sample = static_cast<std::int16_t>(std::clamp(v * gain, -1.0, 1.0) * 32767.0);
+        out.write(reinterpret_cast<const char*>(&sample), sizeof(sample));
+    }
+}
+
+// Stands for a connected keyboard: keeps what the main program delivers and when.
+class LevelRecorder : public devices::CCorvaneUSBDevice {
+public:
+    struct Delivery {
+        Clock::time_point time;
+        Bands levels;
+        std::uint64_t beats;
+    };
+    LevelRecorder() {
+        lighting::LightSettings settings;
+        settings.mode = lighting::mode::kMusic;
+        settings.brightness = 4;
+        lighting::AudioLightSettings audio;
+        audio.audioMode = 2; // the beat ripple: its detector runs on every delivery
+        audio.foreground = {255, 255, 255};
+        m_beatEngine.ApplyLightSettings(settings, audio, {}, {});
+    }
+    void SetAudioLevels(const int* levels, int count) override {
+        Delivery delivery{Clock::now(), {}, 0};
+        std::copy_n(levels, std::min<int>(count, 25), delivery.levels.begin());
+        m_beatEngine.SetAudioLevels(delivery.levels);
+        delivery.beats = m_beatEngine.State().beats;
+        deliveries.push_back(delivery);
+    }
+    std::vector<Delivery> deliveries;
+
+private:
+    lighting::KeyboardLightEngine m_beatEngine;
+};
+
+// The keypad's music step as its light thread runs it: every 31.25 ms on the latest levels
+// delivered since the step before. Returns, per step, the keys lit as bars.
+std::vector<std::vector<std::uint8_t>>
+StepKeypad(const std::vector<LevelRecorder::Delivery>& deliveries, int variant, bool sevenColor,
+           std::vector<lighting::LedColorBuffer>* colours = nullptr) {
+    lighting::KeyboardLightEngine engine;
+    lighting::LightSettings settings;
+    settings.mode = lighting::mode::kMusic;
+    settings.brightness = 4;
+    settings.direction = 1;
+    lighting::AudioLightSettings audio;
+    audio.audioMode = static_cast<std::uint8_t>(variant);
+    audio.foreground = {255, 255, 255};
+    audio.sevenColor = sevenColor;
+    engine.ApplyLightSettings(settings, audio, {}, {});
+    std::vector<std::vector<std::uint8_t>> lit;
+    if (deliveries.empty())
+        return lit;
+    std::size_t next = 0;
+    for (Clock::time_point step = deliveries.front().time; step <= deliveries.back().time;
+         step += 31250us) {
+        std::optional<Bands> latest;
+        while (next < deliveries.size() && deliveries[next].time <= step)
+            latest = deliveries[next++].levels;
+        if (latest)
+            engine.SetAudioLevels(*latest);
+        engine.RunStep(lighting::mode::kMusic);
+        const auto state = engine.State();
+        std::vector<std::uint8_t> keys;
+        for (const std::uint8_t key : engine.Layout().keys)
+            if (state.intensity[key] == 255)
+                keys.push_back(key);
+        lit.push_back(keys);
+        if (colours)
+            colours->push_back(engine.Colors());
+    }
+    return lit;
+}
+
+int RowsLit(const std::vector<std::uint8_t>& keys) {
+    const lighting::KeyLayout& layout = lighting::KeypadLayout();
+    int rows = 0;
+    for (int r = 0; r < lighting::kMatrixRows; ++r) {
+        bool any = false;
+        for (int x = 0; x < lighting::kMatrixColumns; ++x)
+            any = any || std::find(keys.begin(), keys.end(), layout.KeyAt(x, r)) != keys.end();
+        rows += any ? 1 : 0;
+    }
+    return rows;
+}
+
+double Percentile(std::vector<std::int32_t> values, double share) {
+    if (values.empty())
+        return 0;
+    const auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at),
+                     values.end());
+    return values[at];
+}
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+class MusicFromSound : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!PulseTestServer::Installed()) {
+            if (std::getenv("CI"))
+                FAIL() << "pulseaudio and pulseaudio-utils are not installed";
+            GTEST_SKIP() << "pulseaudio is not installed";
+        }
+        m_server = std::make_unique<PulseTestServer>();
+        ASSERT_TRUE(m_server->Ready()) << "see " << m_server->Folder() << "/pulseaudio.log";
+        m_runtime.emplace("XDG_RUNTIME_DIR", m_server->Folder());
+        m_home.emplace("HOME", m_server->Folder());
+        ASSERT_TRUE(m_user.isValid());
+        CMusicLighting::Services services;
+        services.connectedDevices = [this](int type) {
+            return type == 1 ? std::vector<devices::CCorvaneUSBDevice*>{&m_keyboard}
+                             : std::vector<devices::CCorvaneUSBDevice*>{};
+        };
+        services.notice = [this](const QString& text) { m_notices.push_back(text); };
+        m_music = std::make_unique<CMusicLighting>(std::move(services), VPC_AUDIO_CAPTURE_PROGRAM,
+                                                   m_server->Folder(), VPC_TEST_DEFAULT_DATA_DIR,
+                                                   m_user.path().toStdString());
+        m_music->Start();
+        m_music->Link().SetCaptureWanted(true, false); // as when a keyboard takes mode 21
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_music->Link().IsConnected(); }, 10000));
+    }
+    void TearDown() override {
+        if (m_music) {
+            m_music->Stop();
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return !m_music->Link().CompanionRunning(); }, 10000));
+        }
+        EXPECT_TRUE(m_notices.empty()) << m_notices.front().toStdString();
+    }
+    // Plays a file to its end while the main program takes the records; the deliveries of it.
+    std::vector<LevelRecorder::Delivery> Play(const std::string& name, double seconds,
+                                              double gain) {
+        const std::string raw = m_server->Folder() + "/" + name + ".raw";
+        if (gain > 0)
+            WriteMusic(raw, seconds, gain);
+        else
+            vpc::testing::WriteTone(raw, 0, seconds);
+        const std::size_t first = m_keyboard.deliveries.size();
+        ChildProcess player = m_server->Play(raw);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.WaitForExit(0ms) >= 0; },
+                                    static_cast<int>(seconds * 1000) + 10000))
+            << name << " played to its end";
+        return {m_keyboard.deliveries.begin() + static_cast<std::ptrdiff_t>(first),
+                m_keyboard.deliveries.end()};
+    }
+
+    std::unique_ptr<PulseTestServer> m_server;
+    std::optional<ScopedEnv> m_runtime;
+    std::optional<ScopedEnv> m_home;
+    QTemporaryDir m_user;
+    LevelRecorder m_keyboard;
+    std::vector<QString> m_notices;
+    std::unique_ptr<CMusicLighting> m_music;
+};
+
+// The deliveries from `from` seconds after the first one on.
+std::vector<LevelRecorder::Delivery> After(const std::vector<LevelRecorder::Delivery>& all,
+                                           double from) {
+    std::vector<LevelRecorder::Delivery> kept;
+    for (const auto& d : all)
+        if (d.time - all.front().time >= std::chrono::duration<double>(from))
+            kept.push_back(d);
+    return kept;
+}
+
+struct LoudnessCase {
+    const char* name;
+    double gain;
+    double settle; // seconds the gain has to follow the loudness
+};
+
+TEST_F(MusicFromSound, LoudAndQuietMusicUseTheWholeRangeAndSilenceLeavesTheKeysDark) {
+    Play("start", 1.0, 0); // the sink runs; the first deliveries are silence
+    for (const LoudnessCase c : {LoudnessCase{"loud", 0.9, 1.0}, {"quiet", 0.045, 6.0}}) {
+        SCOPED_TRACE(c.name);
+        const auto deliveries = After(Play(c.name, c.settle + 8.0, c.gain), c.settle + 0.5);
+        ASSERT_GT(deliveries.size(), 500u) << "levels come many times a second";
+        std::vector<std::int32_t> levels;
+        for (const auto& d : deliveries)
+            levels.insert(levels.end(), d.levels.begin(), d.levels.end());
+        const double median = Percentile(levels, 0.5);
+        const double p90 = Percentile(levels, 0.9);
+        std::printf("%s: median %.0f, 90th percentile %.0f of %zu levels\n", c.name, median, p90,
+                    levels.size());
+        EXPECT_GE(median, 400);
+        EXPECT_GE(p90, 1400);
+
+        // variant 0 on the keypad: half of the steps or more light two rows or more
+        const auto steps = StepKeypad(deliveries, 0, false);
+        const auto twoRows = std::count_if(steps.begin(), steps.end(),
+                                           [](const auto& keys) { return RowsLit(keys) >= 2; });
+        std::printf("%s: %ld of %zu keypad steps light two rows or more\n", c.name,
+                    static_cast<long>(twoRows), steps.size());
+        EXPECT_GE(2 * twoRows, static_cast<long>(steps.size()));
+
+        // beats: one per kick, at the same place in the beat
+        std::vector<double> beatTimes;
+        for (std::size_t i = 1; i < deliveries.size(); ++i)
+            if (deliveries[i].beats != deliveries[i - 1].beats)
+                beatTimes.push_back(
+                    std::chrono::duration<double>(deliveries[i].time - deliveries.front().time)
+                        .count());
+        const double span =
+            std::chrono::duration<double>(deliveries.back().time - deliveries.front().time).count();
+        const int kicks = static_cast<int>(span / kBeatSeconds);
+        // where in the beat the detector fires: the kick plus the way through the system
+        std::vector<std::int32_t> phases;
+        for (const double t : beatTimes)
+            phases.push_back(static_cast<std::int32_t>(std::fmod(t, kBeatSeconds) * 1000.0));
+        const double usual = Percentile(phases, 0.5);
+        int onKick = 0;
+        for (const std::int32_t phase : phases) {
+            const double off = std::fabs(std::remainder(phase - usual, kBeatSeconds * 1000.0));
+            onKick += off <= 30.0 ? 1 : 0;
+        }
+        const int extra = static_cast<int>(beatTimes.size()) - onKick;
+        std::printf("%s: %zu beats for %d kicks, %d within 30 ms of their kick, %d extra\n", c.name,
+                    beatTimes.size(), kicks, onKick, extra);
+        EXPECT_GE(onKick, kicks * 9 / 10);
+        EXPECT_LE(extra, kicks / 10);
+    }
+
+    // silence: the levels fall to 0 and stay there, the keys go dark
+    const auto silence = After(Play("silence", 3.0, 0), 1.0);
+    ASSERT_FALSE(silence.empty());
+    for (const auto& d : silence)
+        ASSERT_EQ(d.levels, Bands{}) << "silence gives level 0";
+    const auto steps = StepKeypad(silence, 0, false);
+    EXPECT_TRUE(std::all_of(steps.begin(), steps.end(), [](const auto& k) { return k.empty(); }));
+}
+
+TEST_F(MusicFromSound, EveryVariantAndTheSevenColoursUseTheWholeBarRange) {
+    Play("start", 1.0, 0);
+    const auto deliveries = After(Play("music", 7.0, 0.5), 1.5);
+    ASSERT_GT(deliveries.size(), 300u);
+    std::vector<LevelRecorder::Delivery> full = deliveries;
+    for (auto& d : full)
+        d.levels.fill(2000);
+    for (const int variant : {0, 1, 3, 4, 5, 6}) {
+        SCOPED_TRACE(variant);
+        const auto most = StepKeypad(full, variant, false);
+        const std::size_t whole = most.empty() ? 0 : most.back().size();
+        ASSERT_GT(whole, 0u);
+        std::vector<std::int32_t> lit;
+        for (const auto& keys : StepKeypad(deliveries, variant, false))
+            lit.push_back(static_cast<std::int32_t>(keys.size()));
+        const double low = Percentile(lit, 0.1);
+        const double high = Percentile(lit, 0.9);
+        std::printf("variant %d: keys lit %.0f (10th percentile) to %.0f (90th) of %zu\n", variant,
+                    low, high, whole);
+        EXPECT_GE(high, 0.6 * static_cast<double>(whole)) << "the bars reach high";
+        if (variant != 3) // the loudness rows stand for the mean of all bands
+            EXPECT_LE(low, 0.5 * static_cast<double>(whole)) << "and fall back";
+    }
+    // the seven colours: the bars of a step show several colours of the wheel
+    std::vector<lighting::LedColorBuffer> colours;
+    StepKeypad(deliveries, 0, true, &colours);
+    std::size_t mostColours = 0;
+    for (const auto& frame : colours) {
+        std::vector<std::uint32_t> seen;
+        for (const auto& led : frame)
+            if (led.brightness > 0 && (led.red | led.green | led.blue) != 0)
+                seen.push_back(led.red << 16 | led.green << 8 | led.blue);
+        std::sort(seen.begin(), seen.end());
+        mostColours = std::max<std::size_t>(
+            mostColours,
+            static_cast<std::size_t>(std::unique(seen.begin(), seen.end()) - seen.begin()));
+    }
+    EXPECT_GE(mostColours, 3u);
+}
+
+} // namespace
+} // namespace vpc::panels
