@@ -1,5 +1,6 @@
 // Measures the newest captured samples in the 25 log-spaced bands the keys show: a long
-// Hann-windowed FFT for the low bands and a short one for the rest, each band in dBFS.
+// Hann-windowed span at an eighth of the rate for the low bands and a short FFT for the rest,
+// each band in dBFS.
 #pragma once
 
 #include "AudioCaptureProtocol.h"
@@ -35,15 +36,18 @@ public:
     // Bands below kSplitHz come from the long window, the rest from the short one.
     static constexpr double kSplitHz = 500.0;
     static constexpr double kSilentDb = -200.0; // a band with no energy at all
+    static constexpr int kLongFft = 512;        // the long span, after decimation
 
-    CBandAnalyser(int sampleRate, int longFft, int shortFft);
+    // longSpan: samples the low bands are measured over (up to 8 x kLongFft); shortFft: the
+    // samples of the other bands.
+    CBandAnalyser(int sampleRate, int longSpan, int shortFft);
     ~CBandAnalyser();
     CBandAnalyser(const CBandAnalyser&) = delete;
     CBandAnalyser& operator=(const CBandAnalyser&) = delete;
 
-    int LongFftSize() const;
+    int LongSpan() const;
     // Each band's strongest component in dB relative to a full-scale sine. Reads the newest
-    // LongFftSize() samples of the ring.
+    // LongSpan() samples of the ring.
     const BandDb& Analyse(const CSampleRing& ring);
 
     // The band a frequency falls in (-1 outside kLowestHz..kHighestHz).
@@ -53,10 +57,11 @@ public:
 private:
     class CFftWindow;
 
-    int m_sampleRate;
+    int m_decimation;
     std::unique_ptr<CFftWindow> m_long;
     std::unique_ptr<CFftWindow> m_short;
-    std::vector<float> m_newest; // the long window's samples, reused
+    std::vector<float> m_newest;    // the long span's samples, reused
+    std::vector<float> m_decimated; // the same at the lower rate
     BandDb m_db{};
 };
 

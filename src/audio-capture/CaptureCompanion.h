@@ -49,7 +49,7 @@ private:
     // The low bands need the long window to tell 50 Hz from 60 Hz; the others take the short
     // one, whose newest samples weigh sooner. One analysis step every 10 ms, each as soon as
     // the server hands over its samples.
-    static constexpr int kLongFft = 4096;
+    static constexpr int kLongSpan = 4096;
     static constexpr int kShortFft = 512;
     static constexpr int kHop = kSampleRate / 100;
 
@@ -97,8 +97,8 @@ private:
     bool m_levelsWanted = false;
     bool m_screenWanted = false;
     std::array<int, 3> m_screenWeights{255, 255, 255};
-    CSampleRing m_samples{kLongFft};
-    CBandAnalyser m_analyser{kSampleRate, kLongFft, kShortFft};
+    CSampleRing m_samples{kLongSpan};
+    CBandAnalyser m_analyser{kSampleRate, kLongSpan, kShortFft};
     CLevelScale m_scale;
     CLevelEncoder m_encoder;
     std::size_t m_newSamples = 0;

@@ -15,12 +15,12 @@ using BandLevels = std::array<std::int32_t, kLevelBands>;
 class CLevelScale {
 public:
     static constexpr double kFloorDb = -75.0;         // quieter bands show nothing
-    static constexpr double kRangeDb = 30.0;          // from the reference down to level 0
-    static constexpr double kSpreadDb = 20.0;         // a band's reference: at most this below the
+    static constexpr double kRangeDb = 28.0;          // from the reference down to level 0
+    static constexpr double kSpreadDb = 12.0;         // a band's reference: at most this below the
                                                       // loudest band's
     static constexpr double kLowestReference = -50.0; // the most gain the scale gives
     static constexpr double kReferenceFall = 6.0;     // dB a second the references forget
-    static constexpr double kLevelFall = 4000.0;      // levels a second a bar falls at most
+    static constexpr double kLevelFall = 5000.0;      // levels a second a bar falls at most
     static constexpr std::int32_t kFullScale = 2000;
 
     // The next levels, `seconds` after the previous call.

@@ -123,11 +123,11 @@ TEST(LevelScale, BarsRiseAtOnceAndFallGradually) {
     run.Play(0, 0, 1.0);
     // the tone comes back: full within two steps (the short window fills in 10 ms)
     EXPECT_EQ(run.Play(2500, 0.3, 0.02)[17], CLevelScale::kFullScale);
-    // and goes: the bar needs a third of a second or more to fall
+    // and goes: the bar needs 0.3 s or more to fall
     std::vector<int> falling;
     for (int s = 0; s < 50; ++s)
         falling.push_back(run.Play(0, 0, 0.01)[17]);
-    EXPECT_GT(falling[25], 0);
+    EXPECT_GT(falling[30], 0);
     EXPECT_TRUE(std::is_sorted(falling.rbegin(), falling.rend()));
     EXPECT_EQ(falling.back(), 0);
 }
@@ -144,9 +144,9 @@ TEST(LevelScale, AQuietPassageAfterALoudOneUsesTheRangeAgainWithinSeconds) {
 TEST(LevelScale, TheStyleMovesTheThirdsOfTheBands) {
     struct StyleCase {
         int middle;
-        int expected; // a tone at the reference: full scale, 2000 / 30 levels a dB below
+        int expected; // a tone at the reference: full scale, 2000 / 28 levels a dB below
     };
-    for (const StyleCase c : {StyleCase{4, 2000}, {0, 2000 - 4 * 2000 / 30}, {9, 2000}}) {
+    for (const StyleCase c : {StyleCase{4, 2000}, {0, 2000 - 4 * 2000 / 28}, {9, 2000}}) {
         SCOPED_TRACE(c.middle);
         ScaleRun run;
         run.Scale().SetStyle(9, c.middle, 0);

@@ -1,8 +1,9 @@
 // The companion program against a PulseAudio server the test starts (a null sink as the
-// default output): a tone played into the sink shows in its sub-band of the level frames,
-// silence gives identical frames, a second instance gives way, and the companion ends when
-// the main program's connection goes.
+// default output): a tone played into the sink shows in its band of the levels the main
+// program reads from the records, silence gives level 0 and identical records, a second instance
+// gives way, and the companion ends when the main program's connection goes.
 #include "AudioCaptureProtocol.h"
+#include "MusicLevels.h"
 #include "PulseTestServer.h"
 
 #include <gtest/gtest.h>
@@ -118,10 +119,28 @@ protected:
 
 struct ToneCase {
     double hz;
-    int band; // 125 * ln(hz / 40) / ln(400), rounded down
+    int band; // 25 * ln(hz / 40) / ln(400), rounded down
 };
 
-TEST_F(CompanionTest, ATonePlayedShowsInItsBandAndSilenceGivesIdenticalFrames) {
+// The main program's reading of the records: the keyboard levels it delivers.
+class MainReading {
+public:
+    std::optional<std::vector<std::int32_t>> Take(const Record& record) {
+        std::vector<std::uint8_t> bytes(record.values.size() * 4);
+        std::memcpy(bytes.data(), record.values.data(), bytes.size());
+        const auto result = m_levels.OnFrame(bytes, panels::CMusicLevels::Clock::now());
+        EXPECT_TRUE(result.valid) << "no record is doubtful";
+        if (!result.deliver)
+            return std::nullopt;
+        return std::vector<std::int32_t>(result.keyboard.begin(),
+                                         result.keyboard.begin() + kLevelBands);
+    }
+
+private:
+    panels::CMusicLevels m_levels;
+};
+
+TEST_F(CompanionTest, ATonePlayedShowsInItsBandAndSilenceGivesIdenticalRecords) {
     ChildProcess companion = StartCompanion();
     ASSERT_TRUE(companion.Started());
     Client client(m_server->Folder());
@@ -129,41 +148,56 @@ TEST_F(CompanionTest, ATonePlayedShowsInItsBandAndSilenceGivesIdenticalFrames) {
     client.Command(kCmdHello, static_cast<std::int32_t>(getpid()));
     client.Command(kCmdStartScreenColors);
     client.Command(kCmdStartLevels);
+    MainReading main;
 
-    for (const ToneCase c : {ToneCase{1000, 67}, {2500, 86}}) {
+    for (const ToneCase c : {ToneCase{1000, 13}, {2500, 17}}) {
         SCOPED_TRACE(c.hz);
         ChildProcess player = m_server->Play(Raw("tone.raw", c.hz, 3.0));
-        // the first frames may still hold the previous sound or the click of the start: wait
-        // until the analysis window holds the tone alone
-        std::optional<Record> frame;
-        for (int i = 0; i < 60; ++i) {
-            frame = client.NextLevels();
-            ASSERT_TRUE(frame) << "no level frame while the tone plays";
-            ASSERT_EQ(frame->values.size(), kFrameBands);
-            if (Loudest(frame->values) == c.band && frame->values[10] == 0)
+        // the first levels may still hold the previous sound or the click of the start: wait
+        // until the tone's band is full and the bands far from it are dark
+        std::vector<std::int32_t> levels;
+        for (int i = 0; i < 800; ++i) {
+            const auto record = client.NextLevels();
+            ASSERT_TRUE(record) << "no level record while the tone plays";
+            ASSERT_EQ(record->values.size(), kFrameBands);
+            if (const auto delivered = main.Take(*record))
+                levels = *delivered;
+            if (!levels.empty() && levels[static_cast<std::size_t>(c.band)] == 2000 &&
+                levels[2] == 0)
                 break;
         }
-        EXPECT_EQ(Loudest(frame->values), c.band);
-        // -28 dBFS (12000 of 32767): (60 - 8.7) * 25 = 1282, give or take the window
-        EXPECT_NEAR(frame->values[static_cast<std::size_t>(c.band)], 1282, 60);
-        EXPECT_EQ(frame->values[10], 0);
+        ASSERT_FALSE(levels.empty());
+        EXPECT_EQ(Loudest(levels), c.band);
+        EXPECT_EQ(levels[static_cast<std::size_t>(c.band)], 2000) << "a steady tone: full scale";
+        EXPECT_EQ(levels[2], 0);
         player.Stop();
     }
 
     ChildProcess quiet = m_server->Play(Raw("silence.raw", 0, 3.0));
-    std::optional<Record> frame;
-    for (int i = 0; i < 60; ++i) { // until the tone has left the analysis window
-        frame = client.NextLevels();
-        ASSERT_TRUE(frame);
-        if (std::all_of(frame->values.begin(), frame->values.end(), [](auto v) { return v == 0; }))
+    std::optional<Record> record;
+    std::vector<std::int32_t> levels;
+    for (int i = 0; i < 800; ++i) { // until the bars have fallen
+        record = client.NextLevels();
+        ASSERT_TRUE(record);
+        if (const auto delivered = main.Take(*record))
+            levels = *delivered;
+        if (!levels.empty() &&
+            std::all_of(levels.begin(), levels.end(), [](auto v) { return v == 0; }))
             break;
     }
-    const std::vector<std::int32_t> zeros(kFrameBands, 0);
-    ASSERT_EQ(frame->values, zeros);
-    for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(levels, std::vector<std::int32_t>(kLevelBands, 0));
+    for (int i = 0; i < 20; ++i) { // the records of the step that brought 0 may still move
+        record = client.NextLevels();
+        ASSERT_TRUE(record);
+        main.Take(*record);
+    }
+    for (int i = 0; i < 40; ++i) {
         const auto next = client.NextLevels();
-        ASSERT_TRUE(next) << "silence still gives frames";
-        EXPECT_EQ(next->values, zeros);
+        ASSERT_TRUE(next) << "silence still gives records";
+        EXPECT_EQ(next->values, record->values) << "identical records";
+        if (const auto delivered = main.Take(*next)) {
+            EXPECT_EQ(*delivered, std::vector<std::int32_t>(kLevelBands, 0));
+        }
     }
 }
 

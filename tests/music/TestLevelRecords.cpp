@@ -96,8 +96,8 @@ TEST(LevelRecords, TheMainProgramDeliversTheLevelsOfEachStep) {
     }
     const std::vector<SequenceCase> cases = {
         {"full scale and back down", {All(2000), All(2000), All(1960), All(1920), All(1880)}},
-        {"a ramp over the bands", {Ramp(0, 80), Ramp(2000, -80), Ramp(500, 30)}},
-        {"small levels are not doubted", {All(1), All(0), Ramp(0, 1), All(3), All(0)}},
+        {"a ramp over the bands", {Ramp(0, 80), Ramp(40, 78), Ramp(500, 30), Ramp(2000, -70)}},
+        {"small levels are not doubted", {All(1), All(0), Ramp(0, 1), All(6), All(1), All(0)}},
         {"silence", {All(0), All(0), All(0)}},
         {"music", music},
     };

@@ -41,7 +41,9 @@ bool BeatDetector::OnLevels(std::span<const std::int32_t> levels, Clock::time_po
     m_lastRiseUpdate = now;
     if (seconds > 0)
         m_loudestRise *= std::pow(1.0 - kLoudestFallPerSecond, std::min(seconds, 10.0));
-    m_loudestRise = std::max(m_loudestRise, rise);
+    // a start from silence is a beat but says nothing about the rises of the music
+    if (recent)
+        m_loudestRise = std::max(m_loudestRise, rise);
 
     const double bar = std::max(static_cast<double>(kLeastRise), kShareOfLoudest * m_loudestRise);
     if (rise < bar || (m_hadBeat && now - m_lastBeat < kLeastGap))
