@@ -46,12 +46,13 @@ public:
 
 private:
     static constexpr int kSampleRate = 48000;
-    // The low bands need the long window to tell 50 Hz from 60 Hz; the others take the short
-    // one, whose newest samples weigh sooner. One analysis step every 10 ms, each as soon as
-    // the server hands over its samples.
+    // The low bands need the long span to tell 50 Hz from 60 Hz; the others take the short
+    // window, whose newest samples weigh sooner. One analysis step for each 20 ms piece the
+    // server hands over, as soon as it comes: shorter pieces wake the companion more often
+    // than they shorten the way to the keys, which the keys' 50 ms frames set.
     static constexpr int kLongSpan = 4096;
     static constexpr int kShortFft = 512;
-    static constexpr int kHop = kSampleRate / 100;
+    static constexpr int kHop = kSampleRate / 50;
 
     void OnListen();
     void OnClientData();
