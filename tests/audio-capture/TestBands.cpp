@@ -61,6 +61,27 @@ TEST(BandAnalyser, TheStyleWeighsTheThirdsOfTheBands) {
     EXPECT_NEAR(styled.Analyse(tone)[67], level * 0.4, 1.0);
 }
 
+// A full-scale tone measures 0 dB, (60 + 0) x 25 = 1500; the style's low and high weights of
+// 2.0 lift it to 3000, which the companion sends as the top of the scale, 2000. The middle
+// third's weight of 1.2 gives 1800, below the top, as measured.
+TEST(BandAnalyser, LevelsAboveTheTopOfTheScaleAreSentAsTheTop) {
+    struct Case {
+        double hz;
+        int band;
+        int level;
+        int tolerance;
+    };
+    CBandAnalyser analyser(48000, 4096);
+    analyser.SetStyle(9, 5, 9); // low x2.0, middle x1.2, high x2.0
+    for (const Case c :
+         {Case{100, 19, 2000, 0}, Case{1000, 67, 1800, 72}, Case{5000, 100, 2000, 0}}) {
+        SCOPED_TRACE(c.hz);
+        const LevelFrame frame = analyser.Analyse(Sine(c.hz, 1.0, 4096));
+        EXPECT_NEAR(frame[static_cast<std::size_t>(c.band)], c.level, c.tolerance);
+        EXPECT_LE(*std::max_element(frame.begin(), frame.end()), 2000);
+    }
+}
+
 TEST(BandAnalyser, AShortWindowIsPaddedWithSilence) {
     CBandAnalyser analyser(48000, 4096);
     const LevelFrame frame = analyser.Analyse(Sine(2500, 0.5, 1000));
