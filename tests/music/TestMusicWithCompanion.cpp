@@ -1,6 +1,6 @@
 // Music lighting with the real capture companion and a PulseAudio server the test starts: the
-// main program's side starts the companion, connects, and level frames of music played into
-// the null sink become deliveries to the keyboards; at the end the companion is stopped.
+// main program's side starts the companion, connects, and level frames of a tone played into
+// the null sink become keyboard levels in the tone's band; at the end the companion is stopped.
 #include "MusicLighting.h"
 
 #include "../audio-capture/PulseTestServer.h"
@@ -105,27 +105,30 @@ TEST(MusicWithCompanion, MusicPlayedBecomesKeyboardLevelsAndTheCompanionStopsAtT
         }
     }
     constexpr std::size_t kToneBand = 6;
-    const auto peakOfToneBand = [&] {
-        std::int64_t peak = 0;
-        for (const auto& bands : delivered)
-            peak = std::max(peak, bands[kToneBand]);
-        return peak;
+    const auto farBandsDark = [](const auto& bands) {
+        return std::all_of(bands.begin(), bands.begin() + 4, [](auto v) { return v == 0; }) &&
+               std::all_of(bands.begin() + 9, bands.end(), [](auto v) { return v == 0; });
     };
     vpc::testing::ChildProcess player = server.Play(raw);
     EXPECT_TRUE(QTest::qWaitFor([&] { return deliveries >= 3; }, 10000))
         << "levels were delivered to the keyboards";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return peakOfToneBand() >= 300; }, 10000))
-        << "the tone's band rose to " << peakOfToneBand();
+    // the first frames of a stream differ from nothing before them in every band: the levels
+    // are read once that start has faded from the bands
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !delivered.empty() && farBandsDark(delivered.back()); }, 10000));
+    delivered.clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() >= 12; }, 10000))
+        << "about a second and a half of the tone";
     EXPECT_TRUE(music.Levels().IsDataActive());
+    std::array<std::int64_t, CMusicLevels::kKeyboardBands> peaks{};
     for (std::size_t d = 0; d < delivered.size(); ++d) {
-        const auto& bands = delivered[d];
-        for (std::size_t band = 0; band < bands.size(); ++band) {
-            if (band <= 3 || band >= 9)
-                EXPECT_EQ(bands[band], 0) << "delivery " << d << " band " << band;
-            else
-                EXPECT_LE(bands[band], bands[kToneBand]) << "delivery " << d << " band " << band;
-        }
+        EXPECT_TRUE(farBandsDark(delivered[d])) << "delivery " << d;
+        for (std::size_t band = 0; band < peaks.size(); ++band)
+            peaks[band] = std::max(peaks[band], delivered[d][band]);
     }
+    EXPECT_GE(peaks[kToneBand], 300) << "the tone's band rises and falls with the tone";
+    for (const std::size_t band : {4u, 5u, 7u, 8u}) // the fades reach the bands beside it
+        EXPECT_LT(peaks[band], peaks[kToneBand]) << "band " << band;
     player.Stop();
 
     music.Stop();
