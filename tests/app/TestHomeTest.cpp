@@ -28,12 +28,12 @@ TEST(TestHomeFolders, TheProgramsFoldersLieInTheTestsOwnHome) {
     const fs::path home = qEnvironmentVariable("HOME").toStdString();
     ASSERT_TRUE(fs::is_directory(home)) << home;
     EXPECT_FALSE(Inside(home, realHome)) << home << " lies in the real home " << realHome;
+    EXPECT_TRUE(Inside(home, fs::temp_directory_path())) << home;
 
     qunsetenv(vpc::data::kUserRootEnv);
-    qunsetenv(vpc::data::kCacheDirEnv);
     const fs::path places[] = {
-        vpc::data::GetUserDataRoot(false),
-        vpc::data::GetUpdateFolder(),
+        vpc::data::GetUserDataRoot(false), // nothing is made here: the real home stays untouched
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString(),
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString(),
         QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString(),
         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString(),

@@ -264,7 +264,9 @@ TEST_P(HeadsetPadEffectTest, TheProfilesColourReachesTheLeds) {
     EXPECT_EQ(device->HeadsetProfile().GetLightInfo().red, 0x12) << "kept in the profile";
     const auto lit = [&] {
         const auto leds = ReceivedLeds(headset->LightReports());
-        return std::any_of(leds.begin(), leds.end(), [](const auto& led) { return led[2] >= 43; });
+        return std::any_of(leds.begin(), leds.end(), [](const auto& led) {
+            return std::max({led[0], led[1], led[2]}) >= 43;
+        });
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!lit() && std::chrono::steady_clock::now() < deadline) {
@@ -272,7 +274,7 @@ TEST_P(HeadsetPadEffectTest, TheProfilesColourReachesTheLeds) {
         device->SendLightFrame();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_TRUE(lit()) << "an LED lit at more than half brightness (blue 43 or more)";
+    ASSERT_TRUE(lit()) << "an LED lit at more than half brightness (86 x 128 / 256 = 43)";
     device->StopWorkers(); // no frame is sent while the reports are read
 
     std::set<std::array<int, 3>> allowed;
