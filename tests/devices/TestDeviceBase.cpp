@@ -11,22 +11,63 @@
 
 #include <array>
 #include <set>
+#include <vector>
 
 using namespace vpc;
 using namespace vpc::devices;
 using lighting::LedColor;
 
+// Writes outside the LED list change nothing: the whole list and the intensities and ring
+// that lie beside it in memory are compared before and after, so a write past either end of
+// the list shows in any build (not only where the containers check their indexes).
 TEST(DeviceLightState, LedEntriesOutsideTheListChangeNothing) {
+    struct Picture {
+        std::vector<LedColor> leds;
+        std::vector<int> intensities;
+        std::vector<int> ring;
+    };
+    const auto picture = [](const CDeviceLightState& state) {
+        Picture p{state.Snapshot(), {}, {}};
+        for (int i = 0; i < CDeviceLightState::kIntensityCount; ++i)
+            p.intensities.push_back(state.Intensity(i));
+        for (int i = 0; i < CDeviceLightState::kRingCount; ++i)
+            p.ring.push_back(state.RingEntry(i));
+        return p;
+    };
+    for (const int capacity : {15, CDeviceLightState::kMaxLeds}) {
+        SCOPED_TRACE(capacity);
+        CDeviceLightState state;
+        state.SetLedCapacity(capacity);
+        ASSERT_EQ(state.LedCapacity(), capacity);
+        for (int i = 0; i < CDeviceLightState::kIntensityCount; ++i)
+            state.SetIntensity(i, static_cast<std::uint8_t>(1 + i)); // 1 to 170
+        for (int i = 0; i < CDeviceLightState::kRingCount; ++i)
+            state.SetRingEntry(i, static_cast<std::uint8_t>(200 + i)); // 200 to 222
+        for (int i = 0; i < capacity; ++i)
+            state.SetLedColor(i, {static_cast<std::uint8_t>(i), 0x34, 0x56, 0xC8});
+        const Picture before = picture(state);
+        ASSERT_EQ(before.leds.size(), static_cast<std::size_t>(capacity));
+        ASSERT_EQ(before.intensities[169], 170);
+        ASSERT_EQ(before.ring[0], 200);
+
+        for (const int index : {-1, capacity, capacity + 1, -100000, 100000})
+            state.SetLedColor(index, {0x12, 0x9A, 0xBC, 0xDE});
+        const Picture after = picture(state);
+        EXPECT_EQ(after.leds, before.leds);
+        EXPECT_EQ(after.intensities, before.intensities) << "the memory before the list";
+        EXPECT_EQ(after.ring, before.ring) << "the memory after the list";
+        EXPECT_EQ(state.GetLedColor(-1), LedColor{});
+        EXPECT_EQ(state.GetLedColor(capacity), LedColor{});
+        EXPECT_EQ(state.GetLedColor(capacity - 1),
+                  (LedColor{static_cast<std::uint8_t>(capacity - 1), 0x34, 0x56, 0xC8}));
+        state.SetLedCapacity(capacity); // set again: every entry is cleared
+        EXPECT_EQ(state.GetLedColor(capacity - 1), LedColor{});
+    }
     CDeviceLightState state;
-    state.SetLedCapacity(15);
-    state.SetLedColor(-1, {1, 2, 3, 4});
-    state.SetLedColor(15, {1, 2, 3, 4});
-    state.SetLedColor(14, {9, 8, 7, 6});
-    EXPECT_EQ(state.GetLedColor(-1), LedColor{});
-    EXPECT_EQ(state.GetLedColor(15), LedColor{});
-    EXPECT_EQ(state.GetLedColor(14), (LedColor{9, 8, 7, 6}));
-    state.SetLedCapacity(15); // set again: every entry is cleared
-    EXPECT_EQ(state.GetLedColor(14), LedColor{});
+    state.SetLedCapacity(CDeviceLightState::kMaxLeds + 1);
+    EXPECT_EQ(state.LedCapacity(), 170) << "no device has more LEDs than the keypad";
+    state.SetLedCapacity(-3);
+    EXPECT_EQ(state.LedCapacity(), 0);
 }
 
 TEST(DeviceLightState, BreathColorCycleShowsTwelveWheelColoursBeforeRepeating) {

@@ -19,8 +19,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace vpc::test {
 namespace {
@@ -219,6 +224,73 @@ TEST_F(HeadsetDeviceTest, TheLedsGoOutAsTwelveReportsAndNothingToTheCommandProto
     EXPECT_EQ(device->LightFramesSent(), 1u);
     EXPECT_TRUE(headset->AcceptedPackets().empty()) << "no command packets";
 }
+
+// The LEDs in the frames the headset received, one (red, green, blue) per LED and frame: a
+// frame is the twelve reports from red 0-6 (0x22 0xAA) on, and each channel comes from the
+// first target (0x22) of its blocks, AA/AB/AC for LEDs 0-6 and AD/AE/AF for LEDs 7-12.
+std::vector<std::array<int, 3>>
+ReceivedLeds(const std::vector<std::vector<std::uint8_t>>& reports) {
+    std::vector<std::array<int, 3>> leds;
+    std::size_t start = 0;
+    while (start < reports.size() && !(reports[start][1] == 0x22 && reports[start][2] == 0xAA))
+        ++start;
+    for (; start + 12 <= reports.size(); start += 12) {
+        std::array<std::array<int, 3>, 13> frame{};
+        for (std::size_t r = start; r < start + 12; ++r) {
+            const std::vector<std::uint8_t>& report = reports[r];
+            if (report[1] != 0x22)
+                continue;
+            const int block = report[2] - 0xAA; // 0-2 lower LEDs, 3-5 upper
+            const std::size_t first = block >= 3 ? 7 : 0;
+            const std::size_t count = block >= 3 ? 6 : 7;
+            for (std::size_t i = 0; i < count; ++i)
+                frame[first + i][static_cast<std::size_t>(block % 3)] = report[4 + i];
+        }
+        leds.insert(leds.end(), frame.begin(), frame.end());
+    }
+    return leds;
+}
+
+// The pad's light engine paints the wave (mode 0) and the LED ring (mode 6) from the
+// profile's colour: the headset, which lights like a pad, receives 0x12 0x34 0x56 at the
+// brightness b of each LED, that is (18 b / 256, 52 b / 256, 86 b / 256) for some b.
+class HeadsetPadEffectTest : public HeadsetDeviceTest,
+                             public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(HeadsetPadEffectTest, TheProfilesColourReachesTheLeds) {
+    const std::uint32_t mode = GetParam();
+    // one colour, 12 34 56, full brightness, speed 4
+    device->SetLightInfo(mode | (4u << 8) | (4u << 16), 0x56341200u, 0, 0);
+    EXPECT_EQ(device->HeadsetProfile().GetLightInfo().red, 0x12) << "kept in the profile";
+    const auto lit = [&] {
+        const auto leds = ReceivedLeds(headset->LightReports());
+        return std::any_of(leds.begin(), leds.end(), [](const auto& led) {
+            return std::max({led[0], led[1], led[2]}) >= 43;
+        });
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!lit() && std::chrono::steady_clock::now() < deadline) {
+        device->LightEngine().RunStep(); // the light thread runs steps too
+        device->SendLightFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(lit()) << "an LED lit at more than half brightness (86 x 128 / 256 = 43)";
+    device->StopWorkers(); // no frame is sent while the reports are read
+
+    std::set<std::array<int, 3>> allowed;
+    for (int b = 0; b <= 255; ++b)
+        allowed.insert({0x12 * b / 256, 0x34 * b / 256, 0x56 * b / 256});
+    const auto leds = ReceivedLeds(headset->LightReports());
+    ASSERT_FALSE(leds.empty());
+    for (std::size_t i = 0; i < leds.size(); ++i)
+        EXPECT_TRUE(allowed.count(leds[i])) << "frame " << i / 13 << " LED " << i % 13 << ": "
+                                            << leds[i][0] << " " << leds[i][1] << " " << leds[i][2];
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, HeadsetPadEffectTest, ::testing::Values(0u, 6u),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                             return info.param == 0 ? std::string("Wave") : std::string("LedRing");
+                         });
 
 } // namespace
 } // namespace vpc::test

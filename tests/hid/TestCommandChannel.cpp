@@ -396,6 +396,32 @@ TEST_F(SimChannelTest, TransfersEndingAtTheLastOffsetAreSent) {
     EXPECT_EQ(channel->ReadStatusBlock(b.data(), 56, 0), 1);
 }
 
+// A bank that starts at 0x10000 lies outside the address space even when nothing is to be
+// written into it; one that starts at 0xFFFF or below is inside, and an empty write there
+// succeeds without a packet.
+TEST_F(SimChannelTest, ABankStartingAt0x10000IsRefusedEvenForAnEmptyWrite) {
+    struct Case {
+        std::uint32_t bank;
+        std::uint32_t stride;
+        int result;
+    };
+    const Case cases[] = {
+        {128, 512, 0},   // 0x10000
+        {127, 512, 1},   // 0xFE00
+        {65536, 1, 0},   // 0x10000
+        {65535, 1, 1},   // 0xFFFF
+        {1, 0x10000, 0}, // 0x10000
+        {3, 0x8000, 0},  // 0x18000
+        {0, 0x10000, 1}, // 0
+    };
+    const std::array<std::uint8_t, 4> b{0x12, 0x34, 0x56, 0x78};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "bank " << c.bank << " stride " << c.stride);
+        EXPECT_EQ(channel->WriteKeyColours(b.data(), 0, c.bank, c.stride), c.result);
+    }
+    EXPECT_TRUE(keypad->PacketLog().empty());
+}
+
 struct FaultCase {
     const char* name;
     SimFault fault;

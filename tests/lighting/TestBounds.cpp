@@ -44,22 +44,55 @@ KeyLayout HostileLayout() {
     return layout;
 }
 
+// Modes that paint the whole picture the same way, whatever the tables say: those without a
+// step of their own play the light sequence (none here: dark), and spectrum (4), static in
+// one colour (6 without multi-colour), preset (17), custom colours (19), flash (23), basic
+// colours (26, 27), off (28) and screen colour (31) fill every light.
+bool PaintsEveryLight(int lightingMode, bool multi) {
+    if (lightingMode == 0 || lightingMode == 20 || lightingMode == 30 || lightingMode >= 32) {
+        return true; // no step of their own
+    }
+    switch (lightingMode) {
+    case 4:
+    case 17:
+    case 19:
+    case 23:
+    case 26:
+    case 27:
+    case 28:
+    case 31:
+        return true;
+    case 6:
+        return !multi;
+    default:
+        return false;
+    }
+}
+
 // Every mode number, every kind of input and many steps over a layout full of "none"
 // entries: nothing reads or writes outside the 170 lights (the library is built with
-// checked container access, so a stray index fails the test), and lights no table
-// names keep their colour.
+// checked container access, so a stray index fails the test), and lights no table names
+// (all but 5, 6 and 169) keep their colour, or all show one colour in the modes that paint
+// every light.
 TEST(Bounds, HostileTablesNeverReachPastTheLights) {
     const KeyLayout layout = HostileLayout();
+    const LedColor marker{11, 12, 13, 14};
     for (int lightingMode = 0; lightingMode <= 40; ++lightingMode) {
         for (const bool multi : {false, true}) {
             for (const int direction : {0, 1}) {
                 KeyboardLightEngine engine(layout, std::make_unique<SeededRandom>(77));
                 AudioLightSettings audio;
                 for (int variant = 0; variant <= 7; ++variant) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "mode " << lightingMode << " multi " << multi << " direction "
+                                 << direction << " variant " << variant);
                     audio.audioMode = static_cast<std::uint8_t>(variant);
                     audio.sevenColor = multi;
                     engine.ApplyLightSettings(
                         Settings(lightingMode, multi, direction, 4, {1, 2, 3}, 4), audio, {}, {});
+                    for (int i = 0; i < static_cast<int>(kLightCount); ++i) {
+                        engine.SetLedColor(i, marker);
+                    }
                     for (int step = 0; step < 400; ++step) {
                         if (step % 50 == 0) {
                             for (const int key : {-1, 5, 169, 170, 255, 256, 100000}) {
@@ -71,6 +104,18 @@ TEST(Bounds, HostileTablesNeverReachPastTheLights) {
                         }
                         engine.RunStep(lightingMode);
                         engine.RunPass(static_cast<std::uint64_t>(step));
+                    }
+                    const LedColorBuffer colors = engine.Colors();
+                    const bool everyLight = PaintsEveryLight(lightingMode, multi);
+                    for (std::size_t i = 0; i < kLightCount; ++i) {
+                        if (i == 5 || i == 6 || i == 169) {
+                            continue;
+                        }
+                        if (everyLight) {
+                            EXPECT_EQ(colors[i], colors[0]) << "light " << i;
+                        } else {
+                            EXPECT_EQ(colors[i], marker) << "light " << i;
+                        }
                     }
                     if (variant > 0 && lightingMode != mode::kMusic) {
                         break;

@@ -16,6 +16,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+#include <vector>
+
 namespace vpc::test {
 namespace {
 
@@ -259,6 +263,51 @@ TEST_F(MousePadTest, OnlySyncCode1025ReadsThePadAgain) {
     pad->PokeByte(sim::SimRegion::Param, 0, 200);
     device->OnDeviceSync();
     EXPECT_EQ(device->OnboardSlot(), 5);
+}
+
+// Live lighting (mode 11): the colour of the profile's effect, 12 34 56 at full brightness,
+// reaches the pad's 15 LEDs as live frames of colour x 255 / 256: 17 51 85 per LED.
+TEST_F(MousePadTest, TheEffectsColourReachesThePadsLedsAsLiveFrames) {
+    const QString folder = userRoot.path() + "/MousePad";
+    QDir().mkpath(folder);
+    {
+        QFile config(folder + "/zemra_light.config");
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        // light type 2 (the pad), mode 11: the effect "padlive"
+        QByteArray modes = "[";
+        for (int m = 0; m < 11; ++m)
+            modes += "{},";
+        modes += R"({"Guid":"padlive"}])";
+        config.write(R"({"LightInfo":[[],[],)" + modes + "]}");
+        QFile effect(folder + "/padlive.light");
+        ASSERT_TRUE(effect.open(QIODevice::WriteOnly));
+        effect.write(R"({"LEDEffectList":[{"LEDREGMode":1,"LEDBrightness":4,"LEDSpeed":4,)"
+                     R"("LEDDirection":0,"LEDMultiColor":0,"red":18,"green":52,"blue":86,)"
+                     R"("Time":1000,"Cyle":1}]})");
+    }
+    Connect();
+    data::LightInfo info = device->ProfileData().GetLightInfo();
+    info.selectItem = 11;
+    info.light = 4;
+    info.multiColor = 0;
+    device->ProfileData().SetLightInfo(info);
+    device->ApplyLightSettings();
+
+    std::vector<std::uint8_t> expected;
+    for (int led = 0; led < 15; ++led)
+        expected.insert(expected.end(), {17, 51, 85});
+    const auto received = [&] {
+        const std::vector<std::uint8_t> frame = pad->Region(sim::SimRegion::LightFrame);
+        return std::vector<std::uint8_t>(frame.begin(), frame.begin() + 45);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (received() != expected && std::chrono::steady_clock::now() < deadline) {
+        device->SendLightFrame();
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(received(), expected);
+    EXPECT_GT(pad->LiveFramesReceived(), 0);
 }
 
 } // namespace

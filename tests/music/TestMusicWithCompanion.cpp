@@ -1,17 +1,20 @@
 // Music lighting with the real capture companion and a PulseAudio server the test starts: the
-// main program's side starts the companion, connects, and level frames of music played into
-// the null sink become deliveries to the keyboards; at the end the companion is stopped.
+// main program's side starts the companion, connects, and level frames of a tone played into
+// the null sink become keyboard levels in the tone's band; at the end the companion is stopped.
 #include "MusicLighting.h"
 
 #include "../audio-capture/PulseTestServer.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <vector>
 
 namespace vpc::panels {
 namespace {
@@ -52,16 +55,23 @@ TEST(MusicWithCompanion, MusicPlayedBecomesKeyboardLevelsAndTheCompanionStopsAtT
     QTemporaryDir user;
     ASSERT_TRUE(user.isValid());
 
+    // the keyboard levels at each delivery
+    std::vector<std::array<std::int64_t, CMusicLevels::kKeyboardBands>> delivered;
     int deliveries = 0;
     std::vector<QString> notices;
     CMusicLighting::Services services;
+    CMusicLighting* lighting = nullptr;
     services.connectedDevices = [&](int type) {
-        deliveries += type == 1 ? 1 : 0;
+        if (type == 1) {
+            ++deliveries;
+            delivered.push_back(lighting->Levels().KeyboardBands());
+        }
         return std::vector<devices::CCorvaneUSBDevice*>{};
     };
     services.notice = [&](const QString& text) { notices.push_back(text); };
     CMusicLighting music(std::move(services), VPC_AUDIO_CAPTURE_PROGRAM, server.Folder(),
                          VPC_TEST_DEFAULT_DATA_DIR, user.path().toStdString());
+    lighting = &music;
     music.Start();
     // no keyboard shows music or screen colours: the companion captures nothing
     EXPECT_FALSE(music.Link().LevelsWanted());
@@ -69,24 +79,56 @@ TEST(MusicWithCompanion, MusicPlayedBecomesKeyboardLevelsAndTheCompanionStopsAtT
     // as when a keyboard takes mode 21
     music.Link().SetCaptureWanted(true, false);
     deliveries = 0;
+    delivered.clear();
     ASSERT_TRUE(QTest::qWaitFor([&] { return music.Link().IsConnected(); }, 10000))
         << "the companion was started and connected";
     EXPECT_EQ(music.Link().Launches(), 1);
 
-    // a tone sweeping up and down: every frame differs
-    const std::string raw = server.Folder() + "/sweep.raw";
+    // a 200 Hz tone, 240 ms on (faded in and out over 20 ms) and 240 ms off, four seconds
+    // long: sub-band 33 (125 x ln(5) / ln(400) = 33.6) changes from frame to frame, and so
+    // keyboard band 6 (sub-bands 30 to 33); nothing else sounds
+    const std::string raw = server.Folder() + "/tone.raw";
     {
         std::ofstream out(raw, std::ios::binary);
+        constexpr int kHalf = 48000 * 240 / 1000;
+        constexpr int kFade = 48000 * 20 / 1000;
         for (int n = 0; n < 48000 * 4; ++n) {
-            const double hz = 300.0 + 2500.0 * (0.5 + 0.5 * std::sin(n / 3000.0));
-            const auto s = static_cast<std::int16_t>(10000.0 * std::sin(hz * n / 48000.0 * 6.283));
+            const int at = n % (2 * kHalf);
+            double envelope = 0;
+            if (at < kHalf) {
+                const int edge = std::min(at, kHalf - 1 - at);
+                envelope = edge >= kFade ? 1.0 : 0.5 - 0.5 * std::cos(3.14159265 * edge / kFade);
+            }
+            const auto s = static_cast<std::int16_t>(8000.0 * envelope *
+                                                     std::sin(200.0 * n / 48000.0 * 6.283185307));
             out.write(reinterpret_cast<const char*>(&s), sizeof(s));
         }
     }
+    constexpr std::size_t kToneBand = 6;
+    const auto farBandsDark = [](const auto& bands) {
+        return std::all_of(bands.begin(), bands.begin() + 4, [](auto v) { return v == 0; }) &&
+               std::all_of(bands.begin() + 9, bands.end(), [](auto v) { return v == 0; });
+    };
     vpc::testing::ChildProcess player = server.Play(raw);
     EXPECT_TRUE(QTest::qWaitFor([&] { return deliveries >= 3; }, 10000))
         << "levels were delivered to the keyboards";
+    // the first frames of a stream differ from nothing before them in every band: the levels
+    // are read once that start has faded from the bands
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !delivered.empty() && farBandsDark(delivered.back()); }, 10000));
+    delivered.clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() >= 12; }, 10000))
+        << "about a second and a half of the tone";
     EXPECT_TRUE(music.Levels().IsDataActive());
+    std::array<std::int64_t, CMusicLevels::kKeyboardBands> peaks{};
+    for (std::size_t d = 0; d < delivered.size(); ++d) {
+        EXPECT_TRUE(farBandsDark(delivered[d])) << "delivery " << d;
+        for (std::size_t band = 0; band < peaks.size(); ++band)
+            peaks[band] = std::max(peaks[band], delivered[d][band]);
+    }
+    EXPECT_GE(peaks[kToneBand], 300) << "the tone's band rises and falls with the tone";
+    for (const std::size_t band : {4u, 5u, 7u, 8u}) // the fades reach the bands beside it
+        EXPECT_LT(peaks[band], peaks[kToneBand]) << "band " << band;
     player.Stop();
 
     music.Stop();

@@ -99,8 +99,12 @@ protected:
     // Answers the next message box with the button and keeps the message it showed.
     void AnswerNextMessage(const char* button) {
         vpc::test::OnNextModal([this, button](QWidget* box) {
-            shownMessage = box->findChild<QLabel*>("MessageText")->text();
-            QTest::mouseClick(box->findChild<QAbstractButton*>(button), Qt::LeftButton);
+            const auto* text = box->findChild<QLabel*>("MessageText");
+            auto* answer = box->findChild<QAbstractButton*>(button);
+            ASSERT_TRUE(text != nullptr && answer != nullptr)
+                << box->metaObject()->className() << " is not the message box with " << button;
+            shownMessage = text->text();
+            QTest::mouseClick(answer, Qt::LeftButton);
         });
     }
     QComboBox* Combo() { return Part<QComboBox>("device_profile_combo"); }

@@ -84,30 +84,31 @@ DeviceLightRecord DeviceLightRecord::FromWords(std::uint32_t w0, std::uint32_t w
 
 void CDeviceLightState::SetLedCapacity(int capacity) {
     std::lock_guard lock(m_mutex);
-    m_leds.assign(static_cast<std::size_t>(std::max(capacity, 0)), LedColor{});
+    m_ledCount = std::clamp(capacity, 0, kMaxLeds);
+    m_leds.fill(LedColor{});
 }
 
 int CDeviceLightState::LedCapacity() const {
     std::lock_guard lock(m_mutex);
-    return static_cast<int>(m_leds.size());
+    return m_ledCount;
 }
 
 void CDeviceLightState::SetLedColor(int index, LedColor color) {
     std::lock_guard lock(m_mutex);
-    if (index >= 0 && index < static_cast<int>(m_leds.size()))
+    if (index >= 0 && index < m_ledCount)
         m_leds[static_cast<std::size_t>(index)] = color;
 }
 
 LedColor CDeviceLightState::GetLedColor(int index) const {
     std::lock_guard lock(m_mutex);
-    if (index < 0 || index >= static_cast<int>(m_leds.size()))
+    if (index < 0 || index >= m_ledCount)
         return {};
     return m_leds[static_cast<std::size_t>(index)];
 }
 
 std::vector<LedColor> CDeviceLightState::Snapshot() const {
     std::lock_guard lock(m_mutex);
-    return m_leds;
+    return {m_leds.begin(), m_leds.begin() + m_ledCount};
 }
 
 void CDeviceLightState::SetRecord(const DeviceLightRecord& record) {
@@ -138,7 +139,7 @@ void CDeviceLightState::AdvancePhase(int limit) {
 }
 
 void CDeviceLightState::Fill(LedColor color) {
-    std::fill(m_leds.begin(), m_leds.end(), color);
+    std::fill_n(m_leds.begin(), m_ledCount, color);
 }
 
 void CDeviceLightState::StepBreathColorCycle() {

@@ -39,8 +39,9 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr int kIntensityCount = 170;
     static constexpr int kRingCount = 23;
+    static constexpr int kMaxLeds = 170; // the most LEDs a device has (the keypad's)
 
-    // Resizes the LED colour list and clears every entry.
+    // Resizes the LED colour list (0 to kMaxLeds entries) and clears every entry.
     void SetLedCapacity(int capacity);
     int LedCapacity() const;
     // Stores an entry when 0 <= index < capacity.
@@ -88,14 +89,17 @@ private:
     bool FlashToggleDue(Clock::time_point now);
 
     mutable std::mutex m_mutex;
-    std::vector<lighting::LedColor> m_leds;
     DeviceLightRecord m_record;
     std::uint8_t m_phase = 0;
     std::uint8_t m_colorIndex = 0;
     bool m_flashOn = false;
     Clock::time_point m_lastToggle{};
+    // The LED list lies between the intensities and the ring, so that a write past either
+    // end of it would show in them.
     std::array<std::uint8_t, kIntensityCount> m_intensity{};
+    std::array<lighting::LedColor, kMaxLeds> m_leds{};
     std::array<std::uint8_t, kRingCount> m_ring{};
+    int m_ledCount = 0;
 };
 
 } // namespace vpc::devices
