@@ -121,14 +121,19 @@ TEST(MusicWithCompanion, MusicPlayedBecomesKeyboardLevelsAndTheCompanionStopsAtT
         << "about a second and a half of the tone";
     EXPECT_TRUE(music.Levels().IsDataActive());
     std::array<std::int64_t, CMusicLevels::kKeyboardBands> peaks{};
+    std::array<std::int64_t, CMusicLevels::kKeyboardBands> totals{};
     for (std::size_t d = 0; d < delivered.size(); ++d) {
         EXPECT_TRUE(farBandsDark(delivered[d])) << "delivery " << d;
-        for (std::size_t band = 0; band < peaks.size(); ++band)
+        for (std::size_t band = 0; band < peaks.size(); ++band) {
             peaks[band] = std::max(peaks[band], delivered[d][band]);
+            totals[band] += delivered[d][band];
+        }
     }
     EXPECT_GE(peaks[kToneBand], 300) << "the tone's band rises and falls with the tone";
-    for (const std::size_t band : {4u, 5u, 7u, 8u}) // the fades reach the bands beside it
-        EXPECT_LT(peaks[band], peaks[kToneBand]) << "band " << band;
+    // the fades reach the bands beside it, and loud bars reach the top of the scale: over the
+    // whole tone the tone's own band is the loudest
+    for (const std::size_t band : {4u, 5u, 7u, 8u})
+        EXPECT_LT(totals[band], totals[kToneBand]) << "band " << band;
     player.Stop();
 
     music.Stop();
