@@ -3,6 +3,7 @@
 // keypad's music step lights: loud and quiet music use the whole range, the beat detector
 // follows the kicks, and silence leaves the keys dark.
 #include "MusicLighting.h"
+#include "ScopedEnv.h"
 
 #include "../audio-capture/PulseTestServer.h"
 #include "../audio-capture/TestMusicWriter.h"
@@ -122,24 +123,7 @@ double Percentile(std::vector<std::int32_t> values, double share) {
     return values[at];
 }
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using vpc::test::ScopedEnv;
 
 class MusicFromSound : public ::testing::Test {
 protected:

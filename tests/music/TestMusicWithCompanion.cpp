@@ -2,6 +2,7 @@
 // main program's side starts the companion, connects, and level frames of a tone played into
 // the null sink become keyboard levels in the tone's band; at the end the companion is stopped.
 #include "MusicLighting.h"
+#include "ScopedEnv.h"
 
 #include "../audio-capture/PulseTestServer.h"
 
@@ -23,24 +24,7 @@ using vpc::testing::PulseTestServer;
 
 // XDG_RUNTIME_DIR and HOME of this process while a test needs the server's (the companion that
 // the link starts inherits them).
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using vpc::test::ScopedEnv;
 
 TEST(MusicWithCompanion, MusicPlayedBecomesKeyboardLevelsAndTheCompanionStopsAtTheEnd) {
     if (!PulseTestServer::Installed()) {
